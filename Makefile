@@ -1,0 +1,38 @@
+# Thin convenience layer over the CMake presets.
+#   make run     build and start the window
+#   make test    build and run every test through CTest
+#   make bench   release build, then the benchmark table
+# Every target installs missing Debian packages first (quick when all are there).
+
+PRESET ?= $(if $(CI),ci,dev)
+JOBS   ?= $(shell nproc)
+
+.PHONY: deps configure build run test bench sanitize tsan fuzz fuzz-smoke install deb clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+configure: deps
+	cmake --preset $(PRESET)
+
+build: configure
+	cmake --build --preset $(PRESET) -j $(JOBS)
+
+run: build
+	./build/$(PRESET)/ui/qt/veldrin
+
+test: build
+	ctest --preset $(PRESET) -j $(JOBS)
+
+sanitize: deps
+	cmake --preset sanitize && cmake --build --preset sanitize -j $(JOBS) && ctest --preset sanitize -j $(JOBS)
+
+tsan: deps
+	cmake --preset tsan && cmake --build --preset tsan -j $(JOBS) && ctest --preset tsan -j $(JOBS)
+
+bench: deps
+	cmake --preset release && cmake --build --preset release -j $(JOBS)
+	bash bench/run.sh build/release
+
+clean:
+	rm -rf build

@@ -1,0 +1,46 @@
+// The finished file: body = contents + ShowFrame + End; signature letter,
+// uncompressed length, and for "CWS" one zlib stream of the body.
+#include <array>
+#include <limits>
+#include <string>
+
+#include "error.h"
+#include "tag_maker.h"
+#include "zlib_wrapper.h"
+
+namespace veldrin {
+
+namespace {
+constexpr std::array<std::uint8_t, 4> kClosingTags = {0x40, 0x00, 0x00, 0x00};  // ShowFrame, End
+}  // namespace
+
+Bytes TagMaker::GetOutputData(std::span<const std::uint8_t> pHeader, std::span<const std::uint8_t> pContents,
+                              std::int32_t pCompFlag) const {
+    const std::uint64_t fileLength = pHeader.size() + pContents.size() + kClosingTags.size();
+    if (fileLength > std::numeric_limits<std::uint32_t>::max()) {
+        throw Error("the movie would be " + std::to_string(fileLength) +
+                    " bytes long; an SWF file holds at most 4 GiB");
+    }
+    Bytes result(pHeader.begin(), pHeader.end());
+    result[0] = pCompFlag != 0 ? 'C' : 'F';
+    for (int i = 0; i < 4; ++i) {
+        result[4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(fileLength >> (8 * i));
+    }
+    if (pCompFlag == 0) {
+        // Plain: the body goes straight into the result, a single copy.
+        result.reserve(static_cast<std::size_t>(fileLength));
+        result.insert(result.end(), pContents.begin(), pContents.end());
+        result.insert(result.end(), kClosingTags.begin(), kClosingTags.end());
+        return result;
+    }
+    // One contiguous body, 4 bytes longer than the contents, so that zlib's
+    // one-shot call sees the closing tags too.
+    Bytes body;
+    body.reserve(pContents.size() + kClosingTags.size());
+    body.insert(body.end(), pContents.begin(), pContents.end());
+    body.insert(body.end(), kClosingTags.begin(), kClosingTags.end());
+    ZlibWrapper::Instance().AppendCompressed(body, result);
+    return result;
+}
+
+}  // namespace veldrin

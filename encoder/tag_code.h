@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+namespace veldrin {
+
+enum class TagCode : std::uint16_t {
+    End = 0,
+    ShowFrame = 1,
+    DefineShape = 2,
+    SetBackgroundColor = 9,
+    PlaceObject2 = 26,
+    DefineBitsJPEG3 = 35,
+    DefineSprite = 39,
+    FileAttributes = 69,
+    DefineSceneAndFrameLabelData = 86,
+};
+
+}  // namespace veldrin

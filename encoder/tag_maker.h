@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "byte_writer.h"
+#include "tag_code.h"
+
+namespace veldrin {
+
+// Builds every byte structure of the movie. Holds no data: each builder
+// starts from an empty vector and returns one complete structure.
+class TagMaker {
+public:
+    static TagMaker& Instance();
+    virtual ~TagMaker() = default;
+    TagMaker(const TagMaker&) = delete;
+    TagMaker& operator=(const TagMaker&) = delete;
+
+    // Movie prologue.
+    Bytes GetHeader() const;
+    Bytes GetRect(std::uint16_t pXmin, std::uint16_t pXmax, std::uint16_t pYmin, std::uint16_t pYmax) const;
+    Bytes GetFileAttr() const;
+    Bytes GetBackColor(std::int32_t pColor) const;
+    Bytes GetLabelData() const;
+
+    // The finished file: closing tags, signature, length, optional compression.
+    Bytes GetOutputData(std::span<const std::uint8_t> pHeader, std::span<const std::uint8_t> pContents,
+                        std::int32_t pCompFlag) const;
+
+    // The four tags of one image symbol.
+    Bytes GetDefineBitsJPEG3(std::uint16_t pCharacterId, std::span<const std::uint8_t> pJpeg,
+                             std::span<const std::uint8_t> pAlpha) const;
+    Bytes GetDefineShape(std::uint16_t pShapeId, std::uint16_t pBitmapId, std::uint16_t pWidth,
+                         std::uint16_t pHeight) const;
+    Bytes GetDefineSprite(std::uint16_t pSpriteId, std::uint16_t pShapeId, std::uint16_t pDepth) const;
+    Bytes GetPlaceObject2(std::uint16_t pCharacterId, std::uint16_t pDepth, std::u16string_view pName) const;
+
+private:
+    TagMaker() = default;
+    Bytes GetShapeRecords(std::uint16_t pWidth, std::uint16_t pHeight) const;
+};
+
+// Record headers. The form is fixed per kind of tag, never chosen from the
+// length at hand.
+void ShortHeader(ByteWriter& pOut, TagCode pCode, std::uint16_t pLength);
+void LongHeader(ByteWriter& pOut, TagCode pCode, std::uint32_t pLength);
+// A long header whose length is patched by PatchLength once the tag is complete.
+std::size_t LongHeaderPlaceholder(ByteWriter& pOut, TagCode pCode);
+void PatchLength(ByteWriter& pOut, std::size_t pTagStart);
+
+}  // namespace veldrin

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "encoder/byte_writer.h"
+
+namespace veldrin {
+
+// One conversion: the options, the file's two byte lists and the id and depth
+// counters. Images are appended as symbols; ToByte() builds the file afresh.
+class Packer {
+public:
+    Packer(bool pCompFlag, std::int32_t pQuality);
+
+    // Decodes the image, encodes its colour as JPEG and appends its four tags.
+    // On any failure the packing job stays exactly as it was.
+    void AddImageWithAlpha(const std::filesystem::path& pImageName, std::u16string_view pInstanceName);
+
+    Bytes ToByte() const;
+
+    bool CompFlag() const { return m_bCompFlag; }
+    std::int32_t JpegQuality() const { return m_iJpegQuality; }
+    std::int32_t Count() const { return m_iCount; }
+    std::int32_t Depth() const { return m_iDepth; }
+    const Bytes& Header() const { return m_lstHeader; }
+    const Bytes& Contents() const { return m_lstContents; }
+
+private:
+    bool m_bCompFlag;
+    std::int32_t m_iJpegQuality;
+    std::int32_t m_iCount = 1;
+    std::int32_t m_iDepth = 1;
+    Bytes m_lstHeader;
+    Bytes m_lstContents;
+};
+
+}  // namespace veldrin

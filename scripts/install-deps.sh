@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Veldrin builds, tests and runs with.
+# Idempotent: asks apt only for what is missing, so a second run is quick.
+# Works as root, or as a normal user through sudo.
+set -euo pipefail
+
+packages=(
+  make cmake ninja-build g++ pkg-config
+  zlib1g-dev libpng-dev libturbojpeg0-dev libgif-dev libicu-dev
+  qt6-base-dev libgl-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  python3 python3-yaswfp
+  xvfb xauth
+  clang libclang-rt-14-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=()
+elif command -v sudo >/dev/null 2>&1; then
+  as_root=(sudo)
+else
+  echo "install-deps: need root or sudo to install: ${missing[*]}" >&2
+  exit 1
+fi
+
+echo "install-deps: installing ${missing[*]}"
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+namespace veldrin::test {
+
+// Inflates a complete zlib stream; throws unless the stream is whole and
+// nothing follows it.
+inline std::vector<std::uint8_t> Inflate(const std::uint8_t* pData, std::size_t pSize) {
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) {
+        throw std::runtime_error("inflateInit");
+    }
+    std::vector<std::uint8_t> out;
+    std::uint8_t chunk[16384];
+    zs.next_in = const_cast<Bytef*>(pData);
+    zs.avail_in = static_cast<uInt>(pSize);
+    int status = Z_OK;
+    while (status == Z_OK) {
+        zs.next_out = chunk;
+        zs.avail_out = sizeof chunk;
+        status = inflate(&zs, Z_NO_FLUSH);
+        out.insert(out.end(), chunk, chunk + (sizeof chunk - zs.avail_out));
+    }
+    const bool whole = status == Z_STREAM_END && zs.avail_in == 0;
+    inflateEnd(&zs);
+    if (!whole) {
+        throw std::runtime_error("not one complete zlib stream");
+    }
+    return out;
+}
+
+inline std::vector<std::uint8_t> Inflate(const std::vector<std::uint8_t>& pData, std::size_t pFrom = 0) {
+    return Inflate(pData.data() + pFrom, pData.size() - pFrom);
+}
+
+}  // namespace veldrin::test
