@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include "encoder/tag_maker.h"
+#include "hex.h"
+#include "zlib_test_util.h"
+
+namespace veldrin {
+namespace {
+
+using test::Hex;
+using test::Inflate;
+using test::SameBytes;
+
+const TagMaker& Tags() { return TagMaker::Instance(); }
+
+// The exact zlib bytes hold for stock zlib at the default level; a zlib-ng
+// build may choose other (equally valid) bytes.
+TEST(GetDefineBitsJPEG3, TwentySevenByteExampleStockZlib) {
+    const Bytes tag = Tags().GetDefineBitsJPEG3(1, Hex("FF D8 FF D9"), Bytes(6, 0xFF));
+    EXPECT_TRUE(SameBytes(tag, Hex("FF 08 15 00 00 00 01 00 04 00 00 00 FF D8 FF D9"
+                                   "78 9C FB FF 1F 04 00 14 F1 05 FB")));
+}
+
+TEST(GetDefineBitsJPEG3, LayoutAndCompleteAlphaStream) {
+    struct Case {
+        std::uint16_t Id;
+        Bytes Jpeg;
+        Bytes Alpha;
+        const char* IdBytes;
+    };
+    const Case cases[] = {
+        {1, Hex("FF D8 FF D9"), Bytes(6, 0xFF), "01 00"},
+        {258, Hex("FF D8 FF D9 12 34"), Bytes{0, 64, 128, 255}, "02 01"},  // bytes after EOI go in too
+        {7, {}, Bytes(1000, 0x80), "07 00"},                              // no JPEG: alpha at offset 12
+        {65535, Hex("FF D8"), {}, "FF FF"},
+    };
+    for (const Case& c : cases) {
+        const Bytes tag = Tags().GetDefineBitsJPEG3(c.Id, c.Jpeg, c.Alpha);
+        ASSERT_GE(tag.size(), 12u + c.Jpeg.size());
+        EXPECT_TRUE(SameBytes(Bytes(tag.begin(), tag.begin() + 2), Hex("FF 08")));  // long form always
+        const std::uint32_t length = tag[2] | tag[3] << 8 | tag[4] << 16 | static_cast<std::uint32_t>(tag[5]) << 24;
+        EXPECT_EQ(length, tag.size() - 6);
+        EXPECT_TRUE(SameBytes(Bytes(tag.begin() + 6, tag.begin() + 8), Hex(c.IdBytes)));
+        const std::uint32_t offset = tag[8] | tag[9] << 8 | tag[10] << 16 | static_cast<std::uint32_t>(tag[11]) << 24;
+        EXPECT_EQ(offset, c.Jpeg.size());
+        EXPECT_EQ(Bytes(tag.begin() + 12, tag.begin() + 12 + static_cast<long>(c.Jpeg.size())), c.Jpeg);
+        EXPECT_EQ(Inflate(tag, 12 + c.Jpeg.size()), c.Alpha);
+    }
+}
+
+}  // namespace
+}  // namespace veldrin

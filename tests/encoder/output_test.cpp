@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "encoder/tag_maker.h"
+#include "hex.h"
+#include "zlib_test_util.h"
+
+namespace veldrin {
+namespace {
+
+using test::Hex;
+using test::Inflate;
+using test::SameBytes;
+
+const Bytes kHeader = Hex("00 57 53 09 00 00 00 00");
+const Bytes kPrologue = Hex(
+    "80 00 01 57 C0 00 00 FA 00 00 0F 01 00 44 11 08 00 00 00 43 02 FF FF FF"
+    "BF 15 0F 00 00 00 01 00 E3 82 B7 E3 83 BC E3 83 B3 20 31 00 00");
+
+Bytes Assemble(const Bytes& pContents, std::int32_t pFlag) {
+    return TagMaker::Instance().GetOutputData(kHeader, pContents, pFlag);
+}
+
+TEST(GetOutputData, EmptyMoviePlainIs57Bytes) {
+    ASSERT_EQ(kPrologue.size(), 45u);
+    Bytes expected = Hex("46 57 53 09 39 00 00 00");
+    expected.insert(expected.end(), kPrologue.begin(), kPrologue.end());
+    const Bytes closing = Hex("40 00 00 00");
+    expected.insert(expected.end(), closing.begin(), closing.end());
+    EXPECT_TRUE(SameBytes(Assemble(kPrologue, 0), expected));
+}
+
+TEST(GetOutputData, CompressedKeepsUncompressedLengthAndInflatesToBody) {
+    for (std::int32_t flag : {1, 2, -1}) {
+        const Bytes out = Assemble(kPrologue, flag);
+        EXPECT_TRUE(SameBytes(Bytes(out.begin(), out.begin() + 8), Hex("43 57 53 09 39 00 00 00"))) << flag;
+        Bytes body = kPrologue;
+        body.insert(body.end(), {0x40, 0x00, 0x00, 0x00});
+        EXPECT_TRUE(SameBytes(Inflate(out, 8), body)) << flag;
+        EXPECT_EQ(out, Assemble(kPrologue, 1)) << "every non-zero flag compresses alike";
+    }
+}
+
+TEST(GetOutputData, EmptyContentsGiveClosingTagsOnly) {
+    EXPECT_TRUE(SameBytes(Assemble({}, 0), Hex("46 57 53 09 0C 00 00 00 40 00 00 00")));
+}
+
+TEST(GetOutputData, InputsUnchangedAndRepeatable) {
+    const Bytes header = kHeader;
+    const Bytes contents = kPrologue;
+    const Bytes first = TagMaker::Instance().GetOutputData(header, contents, 1);
+    EXPECT_EQ(header, kHeader);
+    EXPECT_EQ(contents, kPrologue);
+    EXPECT_EQ(first, TagMaker::Instance().GetOutputData(header, contents, 1));
+}
+
+TEST(GetOutputData, FurtherHeaderBytesAreKept) {
+    const Bytes header = Hex("00 57 53 09 00 00 00 00 AB");
+    const Bytes out = TagMaker::Instance().GetOutputData(header, Hex("01"), 0);
+    EXPECT_TRUE(SameBytes(out, Hex("46 57 53 09 0E 00 00 00 AB 01 40 00 00 00")));
+}
+
+}  // namespace
+}  // namespace veldrin

@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include "hex.h"
+#include "packer/packer.h"
+#include "zlib_test_util.h"
+
+namespace veldrin {
+namespace {
+
+using test::Hex;
+using test::Inflate;
+using test::SameBytes;
+
+const char* const kPrologue =
+    "80 00 01 57 C0 00 00 FA 00 00 0F 01 00 44 11 08 00 00 00 43 02 FF FF FF"
+    "BF 15 0F 00 00 00 01 00 E3 82 B7 E3 83 BC E3 83 B3 20 31 00 00";
+
+TEST(Packer, ConstructionBuildsThePrologue) {
+    const Packer packer(false, 80);
+    EXPECT_EQ(packer.Count(), 1);
+    EXPECT_EQ(packer.Depth(), 1);
+    EXPECT_TRUE(SameBytes(packer.Header(), Hex("00 57 53 09 00 00 00 00")));
+    EXPECT_TRUE(SameBytes(packer.Contents(), Hex(kPrologue)));
+    EXPECT_EQ(Packer(true, -7).JpegQuality(), -7);  // stored as given
+}
+
+TEST(Packer, EmptyMovie) {
+    Bytes plain = Hex("46 57 53 09 39 00 00 00");
+    const Bytes rest = Hex(std::string(kPrologue) + "40 00 00 00");
+    plain.insert(plain.end(), rest.begin(), rest.end());
+    EXPECT_TRUE(SameBytes(Packer(false, 80).ToByte(), plain));
+
+    const Bytes compressed = Packer(true, 80).ToByte();
+    EXPECT_TRUE(SameBytes(Bytes(compressed.begin(), compressed.begin() + 8), Hex("43 57 53 09 39 00 00 00")));
+    EXPECT_TRUE(SameBytes(Inflate(compressed, 8), Bytes(plain.begin() + 8, plain.end())));
+}
+
+TEST(Packer, ToByteRepeatsAndLeavesTheJobUnchanged) {
+    const Packer packer(true, 80);
+    const Bytes first = packer.ToByte();
+    EXPECT_EQ(first, packer.ToByte());
+    EXPECT_EQ(packer.Contents().size(), 45u);
+}
+
+}  // namespace
+}  // namespace veldrin
