@@ -1,0 +1,138 @@
+#include "packer/imaging.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <system_error>
+
+#include "encoder/error.h"
+#include "packer/decoders.h"
+
+namespace veldrin {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* pFile) const noexcept { std::fclose(pFile); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+bool StartsWith(std::span<const std::uint8_t> pData, std::span<const std::uint8_t> pPrefix) {
+    return pData.size() >= pPrefix.size() && std::equal(pPrefix.begin(), pPrefix.end(), pData.begin());
+}
+
+[[noreturn]] void ThrowCannotRead(const std::filesystem::path& pFile, int pErrno) {
+    throw Error(pFile.string() + ": cannot read: " + std::generic_category().message(pErrno));
+}
+
+std::string SizeText(std::uint64_t pWidth, std::uint64_t pHeight) {
+    return std::to_string(pWidth) + "x" + std::to_string(pHeight) + " px";
+}
+
+}  // namespace
+
+ImageFormat SniffFormat(std::span<const std::uint8_t> pData) {
+    // Only the first four PNG bytes: a file whose line-ending bytes were
+    // mangled in transfer then gets libpng's own diagnosis instead of "not a PNG".
+    static constexpr std::uint8_t kPng[] = {0x89, 'P', 'N', 'G'};
+    static constexpr std::uint8_t kJpeg[] = {0xFF, 0xD8, 0xFF};
+    static constexpr std::uint8_t kGif87[] = {'G', 'I', 'F', '8', '7', 'a'};
+    static constexpr std::uint8_t kGif89[] = {'G', 'I', 'F', '8', '9', 'a'};
+    if (StartsWith(pData, kPng)) {
+        return ImageFormat::Png;
+    }
+    if (StartsWith(pData, kJpeg)) {
+        return ImageFormat::Jpeg;
+    }
+    if (StartsWith(pData, kGif87) || StartsWith(pData, kGif89)) {
+        return ImageFormat::Gif;
+    }
+    return ImageFormat::Unknown;
+}
+
+std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& pFile) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(pFile, error);
+    if (error) {
+        throw Error(pFile.string() + ": cannot read: " + error.message());
+    }
+    const FileHandle file(std::fopen(pFile.c_str(), "rb"));
+    if (!file) {
+        ThrowCannotRead(pFile, errno);
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    std::size_t done = std::fread(bytes.data(), 1, bytes.size(), file.get());
+    // The size is only a hint: the file may have changed since it was taken.
+    std::uint8_t chunk[4096];
+    while (done == bytes.size() && !std::feof(file.get()) && !std::ferror(file.get())) {
+        const std::size_t more = std::fread(chunk, 1, sizeof chunk, file.get());
+        bytes.insert(bytes.end(), chunk, chunk + more);
+        done += more;
+    }
+    if (std::ferror(file.get())) {
+        ThrowCannotRead(pFile, errno);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+void CheckImageSize(std::uint64_t pWidth, std::uint64_t pHeight, const std::string& pName) {
+    if (pWidth == 0 || pHeight == 0) {
+        throw Error(pName + ": image is " + SizeText(pWidth, pHeight) + ", it has no pixels");
+    }
+    if (pWidth > kMaxSide || pHeight > kMaxSide || pWidth * pHeight > kMaxPixels) {
+        throw Error(pName + ": " + SizeText(pWidth, pHeight) + " is larger than Veldrin accepts");
+    }
+}
+
+RgbaImage MakeRgbaImage(std::uint32_t pWidth, std::uint32_t pHeight, const std::string& pName) {
+    CheckImageSize(pWidth, pHeight, pName);
+    RgbaImage image;
+    image.Width = pWidth;
+    image.Height = pHeight;
+    image.Pixels.resize(std::size_t{pWidth} * pHeight * 4);
+    return image;
+}
+
+RgbaImage DecodeImage(std::span<const std::uint8_t> pData, const std::string& pName) {
+    switch (SniffFormat(pData)) {
+    case ImageFormat::Png:
+        return DecodePng(pData, pName);
+    case ImageFormat::Jpeg:
+        return DecodeJpeg(pData, pName);
+    case ImageFormat::Gif:
+        return DecodeGif(pData, pName);
+    case ImageFormat::Unknown:
+        break;
+    }
+    throw Error(pName + ": not a PNG, JPEG or GIF image");
+}
+
+void PremultiplyAlpha(RgbaImage& pImage) {
+    std::uint8_t* pixel = pImage.Pixels.data();
+    std::uint8_t* const end = pixel + pImage.Pixels.size() / 4 * 4;
+    for (; pixel != end; pixel += 4) {
+        const unsigned alpha = pixel[3];
+        if (alpha == 255) {
+            continue;
+        }
+        for (int channel = 0; channel < 3; ++channel) {
+            // Exact round(c * a / 255) for 8-bit c and a, without a division.
+            const unsigned product = pixel[channel] * alpha + 128;
+            pixel[channel] = static_cast<std::uint8_t>((product + (product >> 8)) >> 8);
+        }
+    }
+}
+
+std::vector<std::uint8_t> AlphaPlane(const RgbaImage& pImage) {
+    const std::size_t count = pImage.Pixels.size() / 4;
+    std::vector<std::uint8_t> plane(count);
+    const std::uint8_t* pixel = pImage.Pixels.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        plane[i] = pixel[4 * i + 3];
+    }
+    return plane;
+}
+
+}  // namespace veldrin

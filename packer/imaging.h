@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace veldrin {
+
+struct RgbaImage {            // 8-bit RGBA, top row first, no padding
+    std::uint32_t Width = 0;
+    std::uint32_t Height = 0;
+    std::vector<std::uint8_t> Pixels;   // Width*Height*4
+};
+
+enum class ImageFormat { Png, Jpeg, Gif, Unknown };
+
+// Largest side and pixel count accepted from any file. The pixel cap keeps the
+// decoded RGBA buffer at 1 GiB at most; both are checked right after the
+// header, before the pixel buffer exists.
+constexpr std::uint32_t kMaxSide = 65535;
+constexpr std::uint64_t kMaxPixels = 1ull << 28;
+
+// By signature bytes only; the file name plays no part.
+ImageFormat SniffFormat(std::span<const std::uint8_t> pData);
+
+// The whole file. Throws Error "<file>: cannot read: <reason>".
+std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& pFile);
+
+// Decodes a PNG, JPEG or GIF by its content. pName only appears in error
+// messages (the file path as the user gave it). All functions here are
+// safe to call from several threads at once.
+RgbaImage DecodeImage(std::span<const std::uint8_t> pData, const std::string& pName);
+
+// Colour premultiplied by alpha (c * a / 255, rounded to nearest), alpha
+// untouched; opaque pixels unchanged.
+void PremultiplyAlpha(RgbaImage& pImage);
+
+// Width*Height bytes, the alpha of each pixel, top row first.
+std::vector<std::uint8_t> AlphaPlane(const RgbaImage& pImage);
+
+// Baseline JPEG, 4:2:0, from the RGB of the pixels; alpha is ignored.
+// Quality is clamped to 1..100 (0 and below -> 1, above 100 -> 100).
+std::vector<std::uint8_t> EncodeJpeg(const RgbaImage& pImage, std::int32_t pQuality, const std::string& pName);
+
+}  // namespace veldrin
