@@ -1,0 +1,170 @@
+#include "ui/model/resource_list.h"
+
+#include <gtest/gtest.h>
+#include <unicode/locid.h>
+
+#include <string>
+#include <vector>
+
+#include "temp_dir.h"
+#include "ui/model/comparers.h"
+
+namespace veldrin {
+namespace {
+
+// Sorting follows ICU's default locale; pin it so the order is the same on
+// every machine.
+class ResourceListTest : public testing::Test {
+protected:
+    void SetUp() override {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(icu::Locale("en_US"), status);
+        ASSERT_TRUE(U_SUCCESS(status));
+    }
+
+    std::vector<std::string> Column(std::size_t pColumn) const {
+        std::vector<std::string> texts;
+        for (std::size_t row = 0; row < m_list.Size(); ++row) {
+            texts.push_back(m_list.RowText(row, pColumn));
+        }
+        return texts;
+    }
+
+    std::vector<std::string> Names() const { return Column(0); }
+
+    TempDir m_dir;
+    ResourceList m_list;
+};
+
+TEST_F(ResourceListTest, SamePathTwiceLeavesOneEntry) {
+    const auto path = m_dir.File("logo.png", 10);
+    EXPECT_TRUE(m_list.AddItem(path));
+    EXPECT_FALSE(m_list.AddItem(path));
+    EXPECT_EQ(m_list.Size(), 1u);
+}
+
+TEST_F(ResourceListTest, PathsDifferingInCaseAreTwoEntries) {
+    EXPECT_TRUE(m_list.AddItem(m_dir.File("logo.png", 10)));
+    EXPECT_TRUE(m_list.AddItem(m_dir.File("Logo.PNG", 10)));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"logo", "Logo"}));
+}
+
+TEST_F(ResourceListTest, EqualInstanceNamesAreAllowed) {
+    EXPECT_TRUE(m_list.AddItem(m_dir.File("a/logo.png", 10)));
+    EXPECT_TRUE(m_list.AddItem(m_dir.File("b/logo.png", 20)));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"logo", "logo"}));
+}
+
+TEST_F(ResourceListTest, DuplicateTestIsOnTheTextNotTheFile) {
+    // Two spellings of one file are two entries: paths are kept as given.
+    const auto path = m_dir.File("pic.png", 10);
+    EXPECT_TRUE(m_list.AddItem(path));
+    EXPECT_TRUE(m_list.AddItem(m_dir.Path() / "." / "pic.png"));
+    EXPECT_EQ(m_list.Size(), 2u);
+}
+
+TEST_F(ResourceListTest, MissingFileAddsNothing) {
+    m_list.AddItem(m_dir.File("a.png", 1));
+    EXPECT_THROW(m_list.AddItem(m_dir.Path() / "gone.png"), std::filesystem::filesystem_error);
+    EXPECT_EQ(m_list.Size(), 1u);
+}
+
+TEST_F(ResourceListTest, RemovingRowsZeroAndTwoOfFiveKeepsTheOthersInOrder) {
+    for (const char* name : {"p0.png", "p1.png", "p2.png", "p3.png", "p4.png"}) {
+        m_list.AddItem(m_dir.File(name, 1));
+    }
+    m_list.RemoveSelected({0, 2});
+    EXPECT_EQ(Names(), (std::vector<std::string>{"p1", "p3", "p4"}));
+    m_list.RemoveSelected({});
+    EXPECT_EQ(Names(), (std::vector<std::string>{"p1", "p3", "p4"}));
+    m_list.RemoveSelected({0, 1, 2});
+    EXPECT_EQ(m_list.Size(), 0u);
+}
+
+TEST_F(ResourceListTest, EachColumnAlternatesFromDescendingWithItsOwnSwitch) {
+    m_list.AddItem(m_dir.File("b.png", 3000));
+    m_list.AddItem(m_dir.File("c.png", 1000));
+    m_list.AddItem(m_dir.File("a.png", 2000));
+    m_list.SortByColumn(2);  // Size: largest first
+    EXPECT_EQ(Names(), (std::vector<std::string>{"b", "a", "c"}));
+    m_list.SortByColumn(2);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"c", "a", "b"}));
+    m_list.SortByColumn(2);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"b", "a", "c"}));
+    // File Name's first click is descending whatever the Size switch says.
+    m_list.SortByColumn(1);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"c", "b", "a"}));
+    m_list.SortByColumn(0);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"c", "b", "a"}));
+    m_list.SortByColumn(0);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(m_list.ColumnSwitches(), (std::vector<bool>{false, true, true}));
+    m_list.ResetColumnSwitches();
+    EXPECT_EQ(m_list.ColumnSwitches(), (std::vector<bool>{false, false, false}));
+}
+
+TEST_F(ResourceListTest, NamesSortLinguisticallyAndCaseSensitively) {
+    for (const char* name : {"B.png", "b.png", "a.png", "A.png", "\xC3\xA9t\xC3\xA9.png", "z.png"}) {
+        m_list.AddItem(m_dir.File(name, 1));
+    }
+    m_list.SortByColumn(0);  // descending
+    m_list.SortByColumn(0);  // ascending
+    // Lower case next to its upper case (lower first at tertiary strength),
+    // accented letters beside their base letter, not after 'z'.
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a", "A", "b", "B", "\xC3\xA9t\xC3\xA9", "z"}));
+}
+
+TEST_F(ResourceListTest, CollationFollowsTheLocale) {
+    const TextCollation english("en_US");
+    const TextCollation swedish("sv_SE");
+    EXPECT_LT(english.CompareUtf16(u"a", u"B"), 0);
+    EXPECT_LT(english.CompareUtf16(u"b", u"B"), 0);
+    EXPECT_EQ(english.CompareUtf16(u"logo", u"logo"), 0);
+    EXPECT_LT(english.CompareUtf16(u"\u00E4", u"z"), 0);
+    EXPECT_GT(swedish.CompareUtf16(u"\u00E4", u"z"), 0);  // ä is a letter after z in Swedish
+    EXPECT_LT(english.CompareUtf8("/p/a.png", "/p/B.png"), 0);
+}
+
+TEST_F(ResourceListTest, RowTextsShowNamePathAndSize) {
+    const auto path = m_dir.File("one.two.png", 1536);
+    m_list.AddItem(path);
+    EXPECT_EQ(m_list.RowText(0, 0), "one.two");
+    EXPECT_EQ(m_list.RowText(0, 1), path.native());
+    EXPECT_EQ(m_list.RowText(0, 2), "1.50KB");
+}
+
+TEST_F(ResourceListTest, SnapshotCarriesPathAndInstanceNameInListOrder) {
+    const auto first = m_dir.File("x.png", 1);
+    const auto second = m_dir.File("y.gif", 1);
+    m_list.AddItem(first);
+    m_list.AddItem(second);
+    const auto entries = m_list.Snapshot();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].FileName, first);
+    EXPECT_EQ(entries[0].InstanceName, u"x");
+    EXPECT_EQ(entries[1].FileName, second);
+    EXPECT_EQ(entries[1].InstanceName, u"y");
+}
+
+struct ProgressCase {
+    std::int32_t Count;
+    std::int32_t Total;
+    std::int32_t Percent;
+};
+
+class ProgressTest : public testing::TestWithParam<ProgressCase> {};
+
+TEST_P(ProgressTest, RoundsHalfToEven) {
+    EXPECT_EQ(ProgressPercent(GetParam().Count, GetParam().Total), GetParam().Percent)
+        << GetParam().Count << " of " << GetParam().Total;
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, ProgressTest,
+                         testing::Values(ProgressCase{1, 8, 12}, ProgressCase{2, 8, 25}, ProgressCase{3, 8, 38},
+                                         ProgressCase{5, 8, 62}, ProgressCase{7, 8, 88}, ProgressCase{8, 8, 100},
+                                         ProgressCase{1, 3, 33}, ProgressCase{2, 3, 67}, ProgressCase{1, 200, 0},
+                                         ProgressCase{3, 200, 2}, ProgressCase{0, 8, 0}, ProgressCase{0, 0, 0},
+                                         ProgressCase{5, 0, 0}));
+
+}  // namespace
+}  // namespace veldrin

@@ -1,0 +1,59 @@
+#include "ui/model/size_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "temp_dir.h"
+#include "ui/model/resource_item.h"
+
+namespace veldrin {
+namespace {
+
+struct BytesCase {
+    std::uintmax_t Bytes;
+    const char* Text;
+};
+
+class SizeTextFromFileTest : public testing::TestWithParam<BytesCase> {};
+
+TEST_P(SizeTextFromFileTest, ShowsKilobytesWithTwoDecimals) {
+    TempDir dir;
+    const ResourceItem item(dir.File("f.png", static_cast<std::size_t>(GetParam().Bytes)));
+    EXPECT_EQ(SizeText(item.FileSize(), "en_US"), GetParam().Text) << GetParam().Bytes << " B";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SizeTextFromFileTest,
+                         testing::Values(BytesCase{0, "0.00KB"}, BytesCase{100, "0.10KB"}, BytesCase{128, "0.13KB"},
+                                         BytesCase{1536, "1.50KB"}, BytesCase{1, "0.00KB"}, BytesCase{5, "0.00KB"},
+                                         BytesCase{1024, "1.00KB"}, BytesCase{10239, "10.00KB"}));
+
+struct ValueCase {
+    float Value;
+    const char* Text;
+};
+
+class FixedTwoDecimalsTest : public testing::TestWithParam<ValueCase> {};
+
+// Values whose float lies just below a half still round up once reduced to
+// seven significant digits.
+TEST_P(FixedTwoDecimalsTest, SevenDigitsThenTwoDecimalsHalfUp) {
+    EXPECT_EQ(FixedTwoDecimals(GetParam().Value, "."), GetParam().Text) << GetParam().Value;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, FixedTwoDecimalsTest,
+    testing::Values(ValueCase{0.0f, "0.00"}, ValueCase{0.125f, "0.13"}, ValueCase{0.005f, "0.01"},
+                    ValueCase{1.005f, "1.01"}, ValueCase{2.675f, "2.68"}, ValueCase{0.0049f, "0.00"},
+                    ValueCase{0.0009765625f, "0.00"}, ValueCase{9.995f, "10.00"}, ValueCase{99999.99f, "99999.99"},
+                    ValueCase{123456.789f, "123456.80"}, ValueCase{100000.0f, "100000.00"},
+                    ValueCase{9999999.0f, "9999999.00"}, ValueCase{1e10f, "10000000000.00"}));
+
+TEST(SizeTextTest, UsesTheLocaleDecimalSeparatorWithoutGrouping) {
+    EXPECT_EQ(SizeText(1.5f, "de_DE"), "1,50KB");
+    EXPECT_EQ(SizeText(123456.789f, "de_DE"), "123456,80KB");
+    EXPECT_EQ(SizeText(1234.5f, "en_US"), "1234.50KB");
+}
+
+}  // namespace
+}  // namespace veldrin

@@ -1,0 +1,71 @@
+#include "ui/model/resource_item.h"
+
+#include <array>
+#include <chrono>
+#include <random>
+#include <ratio>
+#include <utility>
+
+#include "encoder/utf.h"
+
+namespace veldrin {
+namespace {
+
+// First draw of a generator seeded from the clock in 100 ns ticks; items made
+// within one tick share the value. Nothing depends on it beyond identity.
+std::int32_t DrawUniqueIndex() {
+    using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
+    const auto ticks = std::chrono::duration_cast<Ticks>(std::chrono::system_clock::now().time_since_epoch());
+    const auto seed = static_cast<std::uint32_t>(static_cast<std::uint64_t>(ticks.count()) & 0xFFFFFFFFu);
+    std::mt19937 engine(seed);
+    std::uniform_int_distribution<std::int32_t> draw(0, 2147483646);
+    return draw(engine);
+}
+
+float KilobytesOf(const std::filesystem::path& pFileName) {
+    const std::uintmax_t bytes = std::filesystem::file_size(pFileName);
+    return static_cast<float>(bytes) * 0.0009765625f;
+}
+
+}  // namespace
+
+ResourceItem::ResourceItem(std::filesystem::path pFileName)
+    : m_iUniqueIndex(DrawUniqueIndex()),
+      m_strFileName(std::move(pFileName)),
+      m_strInstanceName(DeriveInstanceName(m_strFileName.native())),
+      m_fFileSize(KilobytesOf(m_strFileName)) {}
+
+std::string_view FileNamePart(std::string_view pPath) {
+    const auto slash = pPath.find_last_of("\\/:");
+    return slash == std::string_view::npos ? pPath : pPath.substr(slash + 1);
+}
+
+std::u16string DeriveInstanceName(std::string_view pPath) {
+    std::string_view name = FileNamePart(pPath);
+    const auto dot = name.rfind('.');
+    if (dot != std::string_view::npos) {
+        name = name.substr(0, dot);
+    }
+    return Utf16FromUtf8(name);
+}
+
+std::string_view ExtensionOf(std::string_view pPath) {
+    const std::string_view name = FileNamePart(pPath);
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot + 1 == name.size()) {
+        return {};
+    }
+    return name.substr(dot);
+}
+
+bool IsDropImageExtension(std::string_view pExtension) {
+    static constexpr std::array<std::string_view, 6> kTaken = {".jpg", ".JPG", ".png", ".PNG", ".gif", ".GIF"};
+    for (const std::string_view taken : kTaken) {
+        if (pExtension == taken) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace veldrin

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace veldrin {
+
+// One collected image. Created once from a path and never changed by the
+// program afterwards, so a worker may read it while the window runs.
+class ResourceItem {
+public:
+    // Reads the file's size; throws std::filesystem::filesystem_error when
+    // the file is missing or its size cannot be read.
+    explicit ResourceItem(std::filesystem::path pFileName);
+
+    std::int32_t Index() const { return m_iUniqueIndex; }
+    const std::filesystem::path& FileName() const { return m_strFileName; }
+    const std::string& WorkFileName() const { return m_strWorkFileName; }
+    void SetWorkFileName(std::string pWorkFileName) { m_strWorkFileName = std::move(pWorkFileName); }
+    const std::u16string& InstanceName() const { return m_strInstanceName; }
+    void SetInstanceName(std::u16string pInstanceName) { m_strInstanceName = std::move(pInstanceName); }
+    float FileSize() const { return m_fFileSize; }  // kilobytes of 1024 bytes
+
+private:
+    std::int32_t m_iUniqueIndex;
+    std::filesystem::path m_strFileName;
+    std::string m_strWorkFileName;
+    std::u16string m_strInstanceName;
+    float m_fFileSize;
+};
+
+// The file-name part of a path: the text after the last '\\', '/' or ':'.
+std::string_view FileNamePart(std::string_view pPath);
+
+// The name an image is placed under: the file-name part without the text
+// from its last '.' on ("C:\\pics\\logo.final.png" gives "logo.final").
+std::u16string DeriveInstanceName(std::string_view pPath);
+
+// The extension of the file-name part, '.' included; empty when the name has
+// no '.' or ends with one.
+std::string_view ExtensionOf(std::string_view pPath);
+
+// Whether a dropped file's extension is one the list takes. Exact match:
+// ".Jpg", ".jpeg" and ".PnG" are not taken.
+bool IsDropImageExtension(std::string_view pExtension);
+
+}  // namespace veldrin

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ui/model/conversion.h"
+#include "ui/model/resource_item.h"
+
+namespace veldrin {
+
+// The list's columns in their defined order; a click names one by this index
+// whatever order the user dragged the headers into.
+enum class ListColumn : std::size_t { InstanceName = 0, FileName = 1, Size = 2 };
+inline constexpr std::size_t kColumnCount = 3;
+inline constexpr std::array<const char*, kColumnCount> kColumnHeaders = {"Instance Name", "File Name", "Size"};
+
+// The window's item list and the rules it applies to it: no two entries with
+// equal FileName, removal by position, sorting with one switch per column.
+class ResourceList {
+public:
+    // Appends an entry unless one with exactly this FileName exists. Returns
+    // whether it added one; throws std::filesystem::filesystem_error when the
+    // file's size cannot be read (nothing is added then).
+    bool AddItem(const std::filesystem::path& pFileName);
+
+    // Keeps the entries whose position is not in pPositions, in their order.
+    void RemoveSelected(const std::set<std::size_t>& pPositions);
+
+    // Flips the column's switch, sorts ascending by its ordering and reverses
+    // the list when the switch is now on: the first click sorts descending.
+    void SortByColumn(std::size_t pColumn);
+
+    // All switches off, one per column.
+    void ResetColumnSwitches(std::size_t pCount = kColumnCount);
+    const std::vector<bool>& ColumnSwitches() const { return m_listColumnSwitch; }
+
+    std::string RowText(std::size_t pRow, std::size_t pColumn) const;  // UTF-8
+
+    // (FileName, InstanceName) of every entry, in list order, for a conversion.
+    std::vector<ConversionEntry> Snapshot() const;
+
+    const std::vector<ResourceItem>& Items() const { return m_listResourceItems; }
+    std::size_t Size() const { return m_listResourceItems.size(); }
+
+private:
+    std::vector<ResourceItem> m_listResourceItems;
+    std::vector<bool> m_listColumnSwitch = std::vector<bool>(kColumnCount, false);
+};
+
+// The progress bar's value: pCount × 100 / pTotal to the nearest integer, an
+// exact half going to the even neighbour (1 of 8 gives 12, 3 of 8 gives 38);
+// 0 when pTotal is 0.
+std::int32_t ProgressPercent(std::int32_t pCount, std::int32_t pTotal);
+
+}  // namespace veldrin

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+namespace veldrin {
+
+// The Size column's text: the size reduced to seven significant digits, then
+// to two decimals (an exact half rounding up each time), the locale's decimal
+// separator, no grouping, "KB" appended: 1.5 gives "1.50KB", 0.125 "0.13KB".
+// The first form uses ICU's default locale.
+std::string SizeText(float pFileSize);
+std::string SizeText(float pFileSize, const char* pLocale);
+
+// The fixed-point digits alone, with the given separator.
+std::string FixedTwoDecimals(float pValue, const std::string& pSeparator);
+
+}  // namespace veldrin
