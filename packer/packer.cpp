@@ -1,5 +1,6 @@
 #include "packer/packer.h"
 
+#include "encoder/error.h"
 #include "encoder/tag_maker.h"
 
 namespace veldrin {
@@ -19,6 +20,27 @@ Packer::Packer(bool pCompFlag, std::int32_t pQuality) : m_bCompFlag(pCompFlag), 
     prologue.Raw(tags.GetBackColor(kWhite));
     prologue.Raw(tags.GetLabelData());
     m_lstContents = std::move(prologue).Take();
+}
+
+void Packer::CheckRoomFor(const std::filesystem::path& pImageName) const {
+    if (m_iCount + 2 > 0xFFFF) {
+        throw Error(pImageName.string() + ": a movie holds at most " + std::to_string(kMaxImages) +
+                    " images (character ids are 16-bit)");
+    }
+}
+
+void Packer::AddImageWithAlpha(const std::filesystem::path& pImageName, std::u16string_view pInstanceName) {
+    CheckRoomFor(pImageName);
+    // The symbol is built whole before anything changes here, so a failure
+    // leaves the contents and both counters as they were.
+    AppendImageSymbol(BuildImageSymbol(pImageName, pInstanceName, m_iJpegQuality,
+                                       static_cast<std::uint16_t>(m_iCount), static_cast<std::uint16_t>(m_iDepth)));
+}
+
+void Packer::AppendImageSymbol(const Bytes& pSymbol) {
+    m_lstContents.insert(m_lstContents.end(), pSymbol.begin(), pSymbol.end());
+    m_iCount += 3;
+    m_iDepth += 1;
 }
 
 Bytes Packer::ToByte() const {

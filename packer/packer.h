@@ -8,6 +8,15 @@
 
 namespace veldrin {
 
+// Character ids are 16-bit and every image takes three of them.
+constexpr std::int32_t kMaxImages = 21845;
+
+// The four tags of one image symbol (bitmap, shape, sprite, placement) with
+// ids pFirstId .. pFirstId + 2 and the given depth. Touches no packing job,
+// so several images can be prepared at once.
+Bytes BuildImageSymbol(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
+                       std::int32_t pQuality, std::uint16_t pFirstId, std::uint16_t pDepth);
+
 // One conversion: the options, the file's two byte lists and the id and depth
 // counters. Images are appended as symbols; ToByte() builds the file afresh.
 class Packer {
@@ -17,6 +26,11 @@ public:
     // Decodes the image, encodes its colour as JPEG and appends its four tags.
     // On any failure the packing job stays exactly as it was.
     void AddImageWithAlpha(const std::filesystem::path& pImageName, std::u16string_view pInstanceName);
+
+    // Throws unless one more image fits the 16-bit character ids.
+    void CheckRoomFor(const std::filesystem::path& pImageName) const;
+    // Appends a symbol built with ids starting at Count() and depth Depth().
+    void AppendImageSymbol(const Bytes& pSymbol);
 
     Bytes ToByte() const;
 

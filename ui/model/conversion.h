@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "packer/pipeline.h"
+
 namespace veldrin {
 
 // What one conversion is asked to do, fixed when it starts.
@@ -15,12 +17,9 @@ struct ConversionRequest {
     unsigned Jobs = 0;  // image-preparation threads; 0 means one per core
 };
 
-// One list entry as the conversion sees it: a snapshot, so the list may
-// change while a conversion runs.
-struct ConversionEntry {
-    std::filesystem::path FileName;
-    std::u16string InstanceName;
-};
+// One list entry as the conversion sees it (FileName, InstanceName): a
+// snapshot, so the list may change while a conversion runs.
+using ConversionEntry = ImageEntry;
 
 // How a conversion talks to its front end. Calls come from the converting
 // thread, in order.

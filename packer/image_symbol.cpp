@@ -1,0 +1,43 @@
+// One image file in, its four tags out.
+
+#include "encoder/error.h"
+#include "encoder/tag_maker.h"
+#include "packer/imaging.h"
+#include "packer/packer.h"
+
+namespace veldrin {
+
+namespace {
+
+// Instance names stop at the first NUL, as C strings do.
+std::u16string_view UpToNul(std::u16string_view pName) {
+    return pName.substr(0, pName.find(u'\0'));
+}
+
+}  // namespace
+
+Bytes BuildImageSymbol(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
+                       std::int32_t pQuality, std::uint16_t pFirstId, std::uint16_t pDepth) {
+    const std::string name = pImageName.string();
+    RgbaImage image = DecodeImage(ReadFileBytes(pImageName), name);
+    const Bytes alpha = AlphaPlane(image);
+    // Bitmap colour is premultiplied by alpha in the movie; players clamp
+    // each channel to alpha, so unpremultiplied colour shows bright fringes.
+    PremultiplyAlpha(image);
+    const Bytes jpeg = EncodeJpeg(image, pQuality, name);
+    const auto width = static_cast<std::uint16_t>(image.Width);
+    const auto height = static_cast<std::uint16_t>(image.Height);
+    image = RgbaImage{};  // the pixels are not needed past this point
+
+    const TagMaker& tags = TagMaker::Instance();
+    const auto shapeId = static_cast<std::uint16_t>(pFirstId + 1);
+    const auto spriteId = static_cast<std::uint16_t>(pFirstId + 2);
+    ByteWriter symbol;
+    symbol.Raw(tags.GetDefineBitsJPEG3(pFirstId, jpeg, alpha));
+    symbol.Raw(tags.GetDefineShape(shapeId, pFirstId, width, height));
+    symbol.Raw(tags.GetDefineSprite(spriteId, shapeId, pDepth));
+    symbol.Raw(tags.GetPlaceObject2(spriteId, pDepth, UpToNul(pInstanceName)));
+    return std::move(symbol).Take();
+}
+
+}  // namespace veldrin

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "packer/packer.h"
+
+namespace veldrin {
+
+struct ImageEntry {
+    std::filesystem::path FileName;
+    std::u16string InstanceName;
+};
+
+// Adds every entry to pPacker in list order. Up to pJobs images are prepared
+// at once on worker threads (0: one per core); their symbols are appended
+// strictly in order with the ids and depths that one-by-one adding gives, so
+// the movie is the same whatever the number of jobs. pAfterEach(done) runs on
+// the calling thread after each image; returning false stops there.
+// Returns false when stopped. An error is thrown for the first failing entry
+// in list order, with the images before it added, as one-by-one adding leaves them.
+bool AddImages(Packer& pPacker, std::span<const ImageEntry> pEntries, unsigned pJobs,
+               const std::function<bool(std::size_t)>& pAfterEach);
+
+unsigned DefaultJobs();
+
+}  // namespace veldrin

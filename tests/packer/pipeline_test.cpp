@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "encoder/error.h"
+#include "packer/pipeline.h"
+#include "png_writer.h"
+
+namespace veldrin {
+namespace {
+
+using namespace veldrin::test;
+
+// Real images of several formats and sizes from the conformance corpus.
+std::vector<ImageEntry> CorpusEntries() {
+    const std::filesystem::path corpus = VELDRIN_CORPUS_DIR;
+    std::vector<ImageEntry> entries;
+    for (const char* name : {"pngsuite/basn6a08.png", "pngsuite/basi3p08.png", "jpeg/hopper.jpg",
+                             "gif/transparent.gif", "pngsuite/basn0g16.png", "pngsuite/tbwn3p08.png",
+                             "jpeg/hopper_gray.jpg", "pngsuite/basi4a16.png", "gif/hopper.gif",
+                             "pngsuite/s01n3p01.png", "pngsuite/z09n2c08.png"}) {
+        entries.push_back({corpus / name, u"img"});
+    }
+    return entries;
+}
+
+Bytes Pack(const std::vector<ImageEntry>& pEntries, unsigned pJobs, bool pCompress) {
+    Packer packer(pCompress, 70);
+    EXPECT_TRUE(AddImages(packer, pEntries, pJobs, [](std::size_t) { return true; }));
+    return packer.ToByte();
+}
+
+TEST(AddImages, SameBytesWhateverTheNumberOfJobs) {
+    const std::vector<ImageEntry> entries = CorpusEntries();
+    for (bool compress : {false, true}) {
+        const Bytes one = Pack(entries, 1, compress);
+        for (unsigned jobs : {2u, 3u, 8u, 0u}) {
+            EXPECT_EQ(Pack(entries, jobs, compress), one) << jobs << " jobs, compress " << compress;
+        }
+    }
+}
+
+TEST(AddImages, ReportsEachImageInOrderAndStopsWhenAsked) {
+    const std::vector<ImageEntry> entries = CorpusEntries();
+    for (unsigned jobs : {1u, 4u}) {
+        Packer packer(false, 80);
+        std::vector<std::size_t> done;
+        const bool completed = AddImages(packer, entries, jobs, [&](std::size_t pDone) {
+            done.push_back(pDone);
+            return pDone < 3;
+        });
+        EXPECT_FALSE(completed);
+        EXPECT_EQ(done, (std::vector<std::size_t>{1, 2, 3}));
+        EXPECT_EQ(packer.Count(), 10);
+        EXPECT_EQ(packer.Depth(), 4);
+    }
+}
+
+TEST(AddImages, FirstFailureInListOrderLeavesTheImagesBefore) {
+    TempDir dir;
+    WriteFile(dir / "bad.png", {'n', 'o', 'p', 'e'});
+    std::vector<ImageEntry> entries = CorpusEntries();
+    entries.insert(entries.begin() + 5, {dir / "bad.png", u"bad"});
+    entries.insert(entries.begin() + 8, {dir / "missing.png", u"missing"});
+    Packer sequential(false, 80);
+    for (std::size_t i = 0; i < 5; ++i) {
+        sequential.AddImageWithAlpha(entries[i].FileName, entries[i].InstanceName);
+    }
+    for (unsigned jobs : {1u, 2u, 4u}) {
+        Packer packer(false, 80);
+        std::size_t reported = 0;
+        try {
+            AddImages(packer, entries, jobs, [&](std::size_t pDone) {
+                reported = pDone;
+                return true;
+            });
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find("bad.png"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(reported, 5u);
+        EXPECT_EQ(packer.Contents(), sequential.Contents()) << jobs << " jobs";
+        EXPECT_EQ(packer.Count(), 16);
+    }
+}
+
+}  // namespace
+}  // namespace veldrin

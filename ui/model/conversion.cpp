@@ -1,0 +1,30 @@
+#include "ui/model/conversion.h"
+
+#include "packer/output_file.h"
+#include "packer/packer.h"
+
+namespace veldrin {
+
+ConversionResult Convert(const ConversionRequest& pRequest, const std::vector<ConversionEntry>& pEntries,
+                         ConversionReporter& pReporter) {
+    pReporter.UpdateStatusLabel("convert...");
+    Packer packer(pRequest.CompFlag, pRequest.JpegQuality);
+    // A stop is honoured between images: nothing more is reported, nothing written.
+    const bool completed = !pReporter.StopRequested() &&
+                           AddImages(packer, pEntries, pRequest.Jobs, [&](std::size_t pDone) {
+                               if (pReporter.StopRequested()) {
+                                   return false;
+                               }
+                               pReporter.UpdateProgress(static_cast<std::int32_t>(pDone));
+                               return true;
+                           });
+    if (!completed || pReporter.StopRequested()) {
+        return ConversionResult::Stopped;
+    }
+    WriteFileAtomically(pRequest.OutputPath, packer.ToByte());
+    pReporter.UpdateStatusLabel("complete!!");
+    pReporter.UpdateProgress(0);
+    return ConversionResult::Completed;
+}
+
+}  // namespace veldrin
