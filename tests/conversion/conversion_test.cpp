@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "encoder/byte_writer.h"
+#include "encoder/error.h"
+#include "png_writer.h"
+#include "ui/model/conversion.h"
+
+namespace veldrin {
+namespace {
+
+using namespace veldrin::test;
+
+// Records every report, and can ask for a stop after a number of images.
+class RecordingReporter : public ConversionReporter {
+public:
+    explicit RecordingReporter(int pStopAfter = -1) : m_iStopAfter(pStopAfter) {}
+    void UpdateStatusLabel(const std::string& pStr) override { Events.push_back(pStr); }
+    void UpdateProgress(std::int32_t pCount) override {
+        Events.push_back(std::to_string(pCount));
+        m_iDone = pCount;
+    }
+    bool StopRequested() override { return m_iStopAfter >= 0 && m_iDone >= m_iStopAfter; }
+    std::vector<std::string> Events;
+
+private:
+    int m_iStopAfter;
+    int m_iDone = 0;
+};
+
+class Conversion : public ::testing::Test {
+protected:
+    std::vector<ConversionEntry> Images(int pCount) {
+        std::vector<ConversionEntry> entries;
+        for (int i = 0; i < pCount; ++i) {
+            const auto path = m_dir / ("img" + std::to_string(i) + ".png");
+            WriteFile(path, MakePng(2, 2, std::vector<std::uint8_t>(16, static_cast<std::uint8_t>(i * 20))));
+            entries.push_back({path, u"img" + std::u16string(1, static_cast<char16_t>(u'0' + i))});
+        }
+        return entries;
+    }
+    ConversionRequest Request(const std::string& pName, unsigned pJobs = 0) const {
+        return {m_dir / pName, false, 80, pJobs};
+    }
+    std::size_t FileCount() const {
+        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(m_dir.Path()), {}));
+    }
+    TempDir m_dir;
+};
+
+TEST_F(Conversion, ReportsStatusAndProgressInOrder) {
+    const auto entries = Images(8);
+    for (unsigned jobs : {1u, 2u}) {
+        RecordingReporter reporter;
+        EXPECT_EQ(Convert(Request("out.swf", jobs), entries, reporter), ConversionResult::Completed);
+        EXPECT_EQ(reporter.Events, (std::vector<std::string>{"convert...", "1", "2", "3", "4", "5", "6", "7", "8",
+                                                             "complete!!", "0"}));
+        EXPECT_EQ(ReadFile(m_dir / "out.swf")[0], 'F');
+    }
+}
+
+TEST_F(Conversion, EmptyListWritesTheEmptyMovie) {
+    RecordingReporter reporter;
+    ConversionRequest request = Request("empty.swf");
+    request.CompFlag = true;
+    Convert(request, {}, reporter);
+    EXPECT_EQ(reporter.Events, (std::vector<std::string>{"convert...", "complete!!", "0"}));
+    EXPECT_EQ(ReadFile(m_dir / "empty.swf")[0], 'C');
+}
+
+TEST_F(Conversion, StopBetweenImagesWritesNothingAndReportsNothingMore) {
+    const auto entries = Images(5);
+    WriteFile(m_dir / "out.swf", {'o', 'l', 'd'});
+    const std::size_t files = FileCount();
+    for (unsigned jobs : {1u, 2u}) {
+        RecordingReporter reporter(2);
+        EXPECT_EQ(Convert(Request("out.swf", jobs), entries, reporter), ConversionResult::Stopped);
+        EXPECT_EQ(reporter.Events, (std::vector<std::string>{"convert...", "1", "2"}));
+        EXPECT_EQ(ReadFile(m_dir / "out.swf"), (Bytes{'o', 'l', 'd'}));
+        EXPECT_EQ(FileCount(), files);
+    }
+}
+
+TEST_F(Conversion, OutputIsTheSameWhateverTheJobs) {
+    const auto entries = Images(6);
+    RecordingReporter a, b;
+    Convert(Request("one.swf", 1), entries, a);
+    Convert(Request("many.swf", 4), entries, b);
+    EXPECT_EQ(ReadFile(m_dir / "one.swf"), ReadFile(m_dir / "many.swf"));
+}
+
+}  // namespace
+}  // namespace veldrin

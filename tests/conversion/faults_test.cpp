@@ -1,0 +1,165 @@
+// Faults on the road of a conversion: each gives a message naming the file,
+// leaves no partial file at the target, keeps an existing file there intact
+// and leaves no temporary file behind.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <thread>
+
+#include "encoder/byte_writer.h"
+#include "encoder/error.h"
+#include "packer/output_file.h"
+#include "png_writer.h"
+#include "ui/model/conversion.h"
+
+namespace veldrin {
+namespace {
+
+using namespace veldrin::test;
+
+class QuietReporter : public ConversionReporter {
+public:
+    void UpdateStatusLabel(const std::string&) override {}
+    void UpdateProgress(std::int32_t) override {}
+};
+
+class Faults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteFile(m_dir / "a.png", MakePng(4, 4, std::vector<std::uint8_t>(64, 200)));
+        WriteFile(m_dir / "b.png", MakePng(3, 5, std::vector<std::uint8_t>(60, 90)));
+        WriteFile(m_dir / "out.swf", m_old);
+    }
+    // Converts and returns the error message, or "" on success.
+    std::string ConvertError(const std::vector<ConversionEntry>& pEntries, const std::filesystem::path& pTarget) {
+        QuietReporter reporter;
+        try {
+            Convert({pTarget, true, 80, 2}, pEntries, reporter);
+        } catch (const Error& e) {
+            return e.what();
+        }
+        return "";
+    }
+    std::vector<ConversionEntry> Entries() const { return {{m_dir / "a.png", u"a"}, {m_dir / "b.png", u"b"}}; }
+    void ExpectNothingLost() const {
+        EXPECT_EQ(ReadFile(m_dir / "out.swf"), m_old);
+        std::size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path())) {
+            EXPECT_NE(entry.path().filename().string()[0], '.') << "temporary file left: " << entry.path();
+            ++files;
+        }
+        EXPECT_EQ(files, 3u);
+    }
+    TempDir m_dir;
+    const Bytes m_old{'o', 'l', 'd', ' ', 'm', 'o', 'v', 'i', 'e'};
+};
+
+TEST_F(Faults, ImageVanishedOrReplacedByGarbageBeforeConverting) {
+    auto entries = Entries();
+    entries.push_back({m_dir / "gone.png", u"gone"});
+    EXPECT_EQ(ConvertError(entries, m_dir / "out.swf").rfind((m_dir / "gone.png").string() + ": cannot read", 0), 0u);
+    ExpectNothingLost();
+
+    WriteFile(m_dir / "b.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0});
+    const std::string message = ConvertError(Entries(), m_dir / "out.swf");
+    EXPECT_EQ(message.rfind((m_dir / "b.png").string() + ": ", 0), 0u) << message;
+    ExpectNothingLost();
+}
+
+TEST_F(Faults, TargetIsAFolderOrInAMissingFolder) {
+    std::filesystem::create_directory(m_dir / "folder.swf");
+    EXPECT_EQ(ConvertError(Entries(), m_dir / "folder.swf"), (m_dir / "folder.swf").string() + ": cannot write: it is a folder");
+    EXPECT_TRUE(std::filesystem::is_empty(m_dir / "folder.swf"));
+    std::filesystem::remove(m_dir / "folder.swf");
+    const auto missing = m_dir / "no" / "out.swf";
+    EXPECT_EQ(ConvertError(Entries(), missing), missing.string() + ": cannot write: No such file or directory");
+    ExpectNothingLost();
+}
+
+TEST_F(Faults, FolderNotWritable) {
+    // Root passes permission bits, so there a folder of the kernel's stands in.
+    const bool root = ::geteuid() == 0;
+    const std::filesystem::path folder = root ? std::filesystem::path("/proc/self") : m_dir / "locked";
+    if (!root) {
+        std::filesystem::create_directory(folder);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    }
+    const std::string message = ConvertError(Entries(), folder / "out.swf");
+    EXPECT_EQ(message.rfind((folder / "out.swf").string() + ": cannot write: ", 0), 0u) << message;
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.swf"));
+    if (!root) {
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+        EXPECT_TRUE(std::filesystem::is_empty(folder));
+        std::filesystem::remove(folder);
+    }
+    ExpectNothingLost();
+}
+
+// The filesystem refuses the write part-way (a file-size limit stands in for a
+// full disk: the same short write and error path); run in a child process so
+// the limit touches nothing else.
+TEST_F(Faults, WriteRefusedPartWay) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            WriteFileAtomically(m_dir / "out.swf", Bytes(100000, 0x5A));
+        } catch (const Error& e) {
+            const bool named = std::string(e.what()) == (m_dir / "out.swf").string() + ": cannot write: File too large";
+            ::_exit(named ? 0 : 2);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error, 2: wrong message";
+    ExpectNothingLost();
+}
+
+TEST_F(Faults, TwoConversionsToTheSameTargetAtOnce) {
+    const std::vector<ConversionEntry> first = {{m_dir / "a.png", u"a"}};
+    const std::vector<ConversionEntry> second = {{m_dir / "b.png", u"b"}, {m_dir / "a.png", u"a"}};
+    QuietReporter r1, r2;
+    for (int round = 0; round < 10; ++round) {
+        std::thread t1([&] { Convert({m_dir / "same.swf", false, 80, 1}, first, r1); });
+        std::thread t2([&] { Convert({m_dir / "same.swf", false, 80, 1}, second, r2); });
+        t1.join();
+        t2.join();
+        const Bytes result = ReadFile(m_dir / "same.swf");
+        ASSERT_GE(result.size(), 8u);
+        // Whichever finished last, the file is one whole movie.
+        EXPECT_EQ(result[4] | result[5] << 8 | result[6] << 16, static_cast<int>(result.size()));
+    }
+    std::filesystem::remove(m_dir / "same.swf");
+    ExpectNothingLost();
+}
+
+TEST_F(Faults, FiveThousandImages) {
+    std::vector<ConversionEntry> entries(5000, {m_dir / "a.png", u"a"});
+    EXPECT_EQ(ConvertError(entries, m_dir / "many.swf"), "");
+    const Bytes movie = ReadFile(m_dir / "many.swf");
+    EXPECT_EQ(movie[0], 'C');
+    std::filesystem::remove(m_dir / "many.swf");
+    ExpectNothingLost();
+}
+
+TEST_F(Faults, The21846thImageIsRefusedCleanly) {
+    WriteFile(m_dir / "tiny.png", MakePng(1, 1, {1, 2, 3, 4}));
+    std::vector<ConversionEntry> entries(21845, {m_dir / "tiny.png", u"t"});
+    entries.push_back({m_dir / "b.png", u"b"});
+    EXPECT_EQ(ConvertError(entries, m_dir / "out.swf"),
+              (m_dir / "b.png").string() + ": a movie holds at most 21845 images (character ids are 16-bit)");
+    std::filesystem::remove(m_dir / "tiny.png");
+    ExpectNothingLost();
+}
+
+}  // namespace
+}  // namespace veldrin
