@@ -1,0 +1,202 @@
+#!/usr/bin/python3
+"""The benchmark table: veldrin-pack end to end against the single-thread floor.
+
+Usage: bench/run.py BUILD_DIR   (bench/run.sh generates the image sets first)
+Environment: BENCH_RUNS=N       runs per figure, the best (minimum) is kept; default 5
+
+Every configuration is run once per round and the rounds are interleaved, so
+that a burst of load from elsewhere hits all figures alike rather than one.
+"""
+
+import hashlib
+import os
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+RUNS = int(os.environ.get("BENCH_RUNS", "5"))
+CORES = os.cpu_count() or 1
+MB = 1024 * 1024
+
+# Targets, as ratios: plain with all cores against the floor per set; with
+# --compress against floor + one-shot zlib of the body; one job against either.
+PLAIN_ALL_TARGET = {"photos": 0.60, "icons": 0.70}
+COMPRESS_ALL_TARGET = 0.75
+ONE_JOB_TARGET = 1.10
+MEMORY_SLACK = 64 * MB
+
+
+def cpu_times():
+    """(busy, total) jiffies over all cores, from /proc/stat."""
+    fields = [int(v) for v in Path("/proc/stat").read_text().splitlines()[0].split()[1:]]
+    idle = fields[3] + fields[4]  # idle + iowait
+    return sum(fields) - idle, sum(fields)
+
+
+class OtherLoad:
+    """Cores kept busy by other processes while a single-thread run was going on."""
+
+    def __init__(self):
+        self.samples = []
+
+    def around(self, action):
+        busy0, total0 = cpu_times()
+        value = action()
+        busy1, total1 = cpu_times()
+        if total1 > total0:
+            self.samples.append(max(0.0, (busy1 - busy0) / (total1 - total0) * CORES - 1))
+        return value
+
+    def mean(self):
+        return sum(self.samples) / len(self.samples) if self.samples else 0.0
+
+
+OTHER_LOAD = OtherLoad()
+
+
+def key_values(text):
+    values = {}
+    for line in text.splitlines():
+        key, _, value = line.partition(" ")
+        if value:
+            values[key] = float(value)
+    return values
+
+
+def run_floor(build, args):
+    done = subprocess.run([str(build / "bench" / "veldrin_floor"), *args],
+                          check=True, capture_output=True, text=True)
+    return key_values(done.stdout)
+
+
+def run_timed(command):
+    """Wall seconds and peak resident set size (bytes) of one process."""
+    with tempfile.NamedTemporaryFile("r", suffix=".time") as report:
+        start = time.perf_counter()
+        subprocess.run(["/usr/bin/time", "-v", "-o", report.name, *command], check=True,
+                       stdout=subprocess.DEVNULL)
+        wall = time.perf_counter() - start
+        rss_kb = 0
+        for line in report.read().splitlines():
+            if "Maximum resident set size" in line:
+                rss_kb = int(line.rsplit(":", 1)[1])
+    return wall, rss_kb * 1024
+
+
+def digest(path):
+    return hashlib.sha256(path.read_bytes()).hexdigest()
+
+
+class SetResult:
+    def __init__(self, name, images):
+        self.name = name
+        self.images = images
+        self.floor = None          # the best floor run's key/values
+        self.zlib = None           # one-shot zlib of the plain body
+        self.runs = {}             # (compress, jobs) -> [best wall, peak rss, output size]
+
+
+def configurations():
+    jobs = sorted({1, CORES})
+    return [(compress, j) for compress in (False, True) for j in jobs]
+
+
+def output_path(out_dir, set_name, compress, jobs):
+    return out_dir / f"{set_name}-{'compress' if compress else 'plain'}-j{jobs}.swf"
+
+
+def measure_set(build, out_dir, name, images):
+    result = SetResult(name, images)
+    pack = str(build / "cli" / "veldrin-pack")
+    files = [str(i) for i in images]
+    for _ in range(RUNS):
+        floor = OTHER_LOAD.around(lambda: run_floor(build, files))
+        if result.floor is None or floor["floor_seconds"] < result.floor["floor_seconds"]:
+            result.floor = floor
+        for compress, jobs in configurations():
+            out = output_path(out_dir, name, compress, jobs)
+            command = [pack, "-j", str(jobs), *(["--compress"] if compress else []), "-o", str(out), *files]
+            wall, rss = run_timed(command)
+            best = result.runs.setdefault((compress, jobs), [wall, rss, 0])
+            best[0] = min(best[0], wall)
+            best[1] = max(best[1], rss)  # the worst peak: memory is a bound, not a best case
+            best[2] = out.stat().st_size
+    body = output_path(out_dir, name, False, 1)
+    for _ in range(RUNS):
+        zlib = run_floor(build, ["--zlib-body", str(body)])
+        if result.zlib is None or zlib["zlib_seconds"] < result.zlib["zlib_seconds"]:
+            result.zlib = zlib
+    return result
+
+
+def verdict(ok):
+    return "met" if ok else "MISSED"
+
+
+def print_set(result, out_dir):
+    f = result.floor
+    floor_s = f["floor_seconds"]
+    zlib_s = result.zlib["zlib_seconds"]
+    megapixels = f["pixels"] / 1e6
+    largest = f["largest_rgba"]
+    print(f"\n== {result.name}: {int(f['images'])} images, {megapixels:.1f} MP, "
+          f"largest decoded image {largest / MB:.1f} MB ==")
+    print(f"floor, 1 thread (libpng + TurboJPEG q80 + zlib alpha): {floor_s:.3f} s"
+          f"   [read {f['read_seconds']:.3f}, decode {f['decode_seconds']:.3f}, jpeg {f['jpeg_seconds']:.3f},"
+          f" alpha plane {f['alpha_seconds']:.3f}, zlib {f['zlib_alpha_seconds']:.3f}]")
+    print(f"one-shot zlib of the plain body ({result.zlib['zlib_body_bytes'] / MB:.1f} MB): {zlib_s:.3f} s"
+          f"   floor + zlib = {floor_s + zlib_s:.3f} s")
+    header = (f"{'run':<11}{'jobs':>5}{'best s':>9}{'ratio':>8}{'  of':<9}{'target':>8}{'':>8}"
+              f"{'img/s':>9}{'MP/s':>8}{'peak RSS':>10}{'bound':>9}{'':>8}{'output':>10}")
+    print(header)
+    for (compress, jobs), (wall, rss, size) in sorted(result.runs.items()):
+        base = floor_s + zlib_s if compress else floor_s
+        ratio = wall / base
+        if jobs == 1:
+            target = ONE_JOB_TARGET
+        else:
+            target = COMPRESS_ALL_TARGET if compress else PLAIN_ALL_TARGET[result.name]
+        bound = 2 * size + (jobs + 1) * largest + MEMORY_SLACK
+        print(f"{'--compress' if compress else 'plain':<11}{jobs:>5}{wall:>9.3f}{ratio:>8.2f}"
+              f"{'  F+zlib' if compress else '  F':<9}{'<= ' + format(target, '.2f'):>8}{verdict(ratio <= target):>8}"
+              f"{f['images'] / wall:>9.1f}{megapixels / wall:>8.1f}{rss / MB:>8.1f}MB{bound / MB:>7.1f}MB"
+              f"{verdict(rss <= bound):>8}{size / MB:>8.2f}MB")
+    for compress in (False, True):
+        digests = {digest(output_path(out_dir, result.name, compress, j)) for c, j in configurations() if c == compress}
+        print(f"{'--compress' if compress else 'plain'} output identical across job counts: "
+              f"{'yes' if len(digests) == 1 else 'NO'}")
+
+
+def process_start(build):
+    best = min(run_timed([str(build / "cli" / "veldrin-pack"), "--version"])[0] for _ in range(RUNS))
+    return best
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: bench/run.py BUILD_DIR")
+    build = Path(sys.argv[1]).resolve()
+    sets = build / "bench-sets"
+    out_dir = build / "bench-out"
+    out_dir.mkdir(exist_ok=True)
+    print(f"Veldrin benchmarks: {CORES} cores, best of {RUNS} runs, wall time. "
+          f"Load average at start: {os.getloadavg()[0]:.2f}")
+    print(f"veldrin-pack process start (--version): {process_start(build) * 1000:.1f} ms")
+    results = []
+    for name in ("photos", "icons"):
+        images = sorted((sets / name).glob("*.png"))
+        results.append(measure_set(build, out_dir, name, images))
+    for result in results:
+        print_set(result, out_dir)
+    other = OTHER_LOAD.mean()
+    print(f"\nOther processes kept {other:.2f} of the {CORES - 1} spare core(s) busy during the floor runs"
+          + ("   (busy machine: the all-core figures are pessimistic, rerun when idle)" if other > 0.15 else ""))
+    sys.stdout.flush()
+    print("\n== micro-benchmarks ==", flush=True)
+    subprocess.run([str(build / "bench" / "veldrin_micro")], check=True)
+
+
+if __name__ == "__main__":
+    main()
