@@ -11,22 +11,23 @@
 
 namespace veldrin {
 
-// png_image lives on the stack; png_image_free releases what libpng hung on it.
-class PngImage {
+// libpng's read struct with its info struct; they are destroyed together.
+class PngReadStruct {
 public:
-    PngImage() {
-        m_image.version = PNG_IMAGE_VERSION;
-    }
-    ~PngImage() { png_image_free(&m_image); }
-    PngImage(const PngImage&) = delete;
-    PngImage& operator=(const PngImage&) = delete;
+    PngReadStruct(png_voidp pErrorState, png_error_ptr pOnError, png_error_ptr pOnWarning)
+        : m_png(png_create_read_struct(PNG_LIBPNG_VER_STRING, pErrorState, pOnError, pOnWarning)),
+          m_info(m_png != nullptr ? png_create_info_struct(m_png) : nullptr) {}
+    ~PngReadStruct() { png_destroy_read_struct(&m_png, &m_info, nullptr); }
+    PngReadStruct(const PngReadStruct&) = delete;
+    PngReadStruct& operator=(const PngReadStruct&) = delete;
 
-    png_image* operator->() { return &m_image; }
-    png_image* Get() { return &m_image; }
-    const char* Message() const { return m_image.message; }
+    bool Valid() const { return m_png != nullptr && m_info != nullptr; }
+    png_structp Png() const { return m_png; }
+    png_infop Info() const { return m_info; }
 
 private:
-    png_image m_image{};
+    png_structp m_png;
+    png_infop m_info;
 };
 
 struct TjDestroyer {
