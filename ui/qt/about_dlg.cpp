@@ -1,0 +1,39 @@
+#include "ui/qt/about_dlg.h"
+
+#include <QLabel>
+
+#include "ui/qt/layout_scale.h"
+#include "ui/qt/parent_owned.h"
+
+namespace veldrin {
+namespace {
+
+constexpr Qt::WindowFlags kFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                                   Qt::MSWindowsFixedSizeDialogHint;
+
+}  // namespace
+
+AboutDlg::AboutDlg(QWidget* pParent) : QDialog(pParent, kFlags) {
+    setObjectName(QStringLiteral("AboutDlg"));
+    setWindowTitle(QStringLiteral("About Veldrin"));
+    const LayoutScale scale(font());
+    setFixedSize(scale.Size(354, 108));
+
+    QString text;
+    text += QStringLiteral("Veldrin v" VELDRIN_VERSION "\n"
+                           "Copyright (C) 2024 Quillfen Works\n");
+    text += QStringLiteral("URL: https://veldrin.example.org/ \n"
+                           "\n");
+    text += QStringLiteral("zlib (zlib1.dll)\n"
+                           "Copyright (C) 1995-2022 Jean-loup Gailly and Mark Adler\n"
+                           "URL: https://zlib.net/");
+
+    label1 = ParentOwned<QLabel>(text, this);
+    label1->setObjectName(QStringLiteral("label1"));
+    label1->setGeometry(scale.Rect(5, 10, 340, 90));
+    label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label1->setTextFormat(Qt::PlainText);
+}
+
+}  // namespace veldrin

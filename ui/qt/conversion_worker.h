@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "ui/model/conversion.h"
+
+namespace veldrin {
+
+// Synchronous calls from a worker onto the thread of a window, which can be
+// called off. A worker that is waiting for its call to be applied is released
+// by RequestStop(), and from then on nothing more reaches the window. So the
+// window may stop a worker and then wait for it without a deadlock: the
+// worker never waits for a window that is waiting for it.
+class ReportChannel : public std::enable_shared_from_this<ReportChannel> {
+public:
+    explicit ReportChannel(QObject* pWindow) : m_window(pWindow) {}
+
+    // Worker thread: runs pApply on the window's thread and waits until it
+    // has run. Returns at once, without running it, once a stop is requested.
+    void Call(std::function<void()> pApply);
+    // Worker thread: queues pApply for the window's thread without waiting.
+    void Post(std::function<void()> pApply);
+
+    // Window thread. Calls queued before it are dropped unrun.
+    void RequestStop();
+    bool StopRequested() const;
+
+private:
+    QObject* m_window;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_applied;
+    bool m_bStop = false;
+    std::uint64_t m_iPosted = 0;
+    std::uint64_t m_iApplied = 0;
+};
+
+class ConversionWorker;
+
+// What a worker reports, each run on the window's thread.
+struct ConversionReports {
+    std::function<void(const QString& pStr)> UpdateStatusLabel;
+    std::function<void(std::int32_t pCount, std::int32_t pTotal)> UpdateProgress;
+    // The worker's body has returned (not told after a stop); the window may
+    // destroy the worker from here.
+    std::function<void(ConversionWorker* pWorker)> Ended;
+};
+
+// One conversion on its own thread: Convert over a snapshot of the list,
+// taken when the user confirmed the output file.
+class ConversionWorker {
+public:
+    ConversionWorker(QObject* pWindow, ConversionReports pReports, ConversionRequest pRequest,
+                     std::vector<ConversionEntry> pEntries);
+    ~ConversionWorker();  // stops and waits
+    ConversionWorker(const ConversionWorker&) = delete;
+    ConversionWorker& operator=(const ConversionWorker&) = delete;
+
+    void Start();
+    // Window thread. The worker ends at its next image boundary without
+    // writing anything; it no longer reports, nor waits for the window.
+    void RequestStop();
+    void Wait();  // window thread; safe once RequestStop() has been called
+    bool IsAlive() const;
+
+private:
+    void Run();
+
+    std::shared_ptr<ReportChannel> m_channel;
+    ConversionReports m_reports;
+    ConversionRequest m_request;
+    std::vector<ConversionEntry> m_entries;
+    std::thread m_threadConvert;
+    std::atomic<bool> m_bAlive{false};
+};
+
+}  // namespace veldrin

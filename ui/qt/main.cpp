@@ -1,0 +1,16 @@
+#include <QApplication>
+#include <QIcon>
+
+#include "ui/qt/form1.h"
+
+int main(int argc, char* argv[]) {
+    // The program takes no arguments; Qt reads its own (-platform, ...).
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Veldrin"));
+    QApplication::setDesktopFileName(QStringLiteral("veldrin"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/veldrin/veldrin.png")));
+    veldrin::Form1 form;
+    form.show();
+    QApplication::exec();
+    return 0;
+}
