@@ -111,7 +111,10 @@ std::vector<int> RowOrder(int pHeight, bool pInterlaced) {
 // One decoded frame row onto the canvas, clipped to the screen's width.
 void PaintRow(const std::vector<GifPixelType>& pLine, const Palette& pPalette, std::size_t pLeft,
               std::size_t pScreenY, RgbaImage& pCanvas) {
-    const std::size_t count = std::min(pLine.size(), std::size_t{pCanvas.Width} - std::min<std::size_t>(pLeft, pCanvas.Width));
+    if (pLeft >= pCanvas.Width) {
+        return;
+    }
+    const std::size_t count = std::min(pLine.size(), std::size_t{pCanvas.Width} - pLeft);
     std::uint8_t* out = pCanvas.Pixels.data() + (pScreenY * pCanvas.Width + pLeft) * 4;
     for (std::size_t x = 0; x < count; ++x, out += 4) {
         std::memcpy(out, pPalette[pLine[x]].data(), 4);

@@ -401,7 +401,8 @@ INSTANTIATE_TEST_SUITE_P(Jpeg, JpegCorpus,
 TEST(JpegDecode, GreyscaleIsExpandedToRgb) {
     const RgbaImage image = DecodeFile(Corpus("jpeg/hopper_gray.jpg"));
     for (std::size_t i = 0; i < image.Pixels.size(); i += 4) {
-        ASSERT_TRUE(image.Pixels[i] == image.Pixels[i + 1] && image.Pixels[i] == image.Pixels[i + 2]) << "pixel " << i / 4;
+        ASSERT_TRUE(image.Pixels[i] == image.Pixels[i + 1] && image.Pixels[i] == image.Pixels[i + 2])
+            << "pixel " << i / 4;
     }
 }
 
@@ -525,7 +526,8 @@ TEST(PremultiplyAlpha, RoundsEveryColourAndAlphaPairToNearest) {
     PremultiplyAlpha(image);
     for (std::size_t i = 0; i < before.size(); ++i) {
         const double alpha = before[i | 3];
-        const auto expected = (i & 3) == 3 ? before[i] : static_cast<std::uint8_t>(std::lround(before[i] * alpha / 255));
+        const auto rounded = static_cast<std::uint8_t>(std::lround(before[i] * alpha / 255));
+        const auto expected = (i & 3) == 3 ? before[i] : rounded;
         ASSERT_EQ(image.Pixels[i], expected) << "colour " << int{before[i]} << " alpha " << alpha;
     }
 }
