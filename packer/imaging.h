@@ -20,7 +20,13 @@ enum class ImageFormat { Png, Jpeg, Gif, Unknown };
 // decoded RGBA buffer at 1 GiB at most; both are checked right after the
 // header, before the pixel buffer exists.
 constexpr std::uint32_t kMaxSide = 65535;
+#ifdef VELDRIN_FUZZ_MAX_PIXELS
+// Fuzzing builds lower the cap, so that a few header bytes claiming a huge
+// image cost milliseconds instead of seconds; the checks stay the same.
+constexpr std::uint64_t kMaxPixels = VELDRIN_FUZZ_MAX_PIXELS;
+#else
 constexpr std::uint64_t kMaxPixels = 1ull << 28;
+#endif
 
 // By signature bytes only; the file name plays no part.
 ImageFormat SniffFormat(std::span<const std::uint8_t> pData);

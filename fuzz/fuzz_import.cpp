@@ -1,0 +1,102 @@
+// Arbitrary bytes as an image file through Packer::AddImageWithAlpha and on
+// to ToByte. The import reads a path, so each input is written to a file of
+// this process's own first. The last input byte chooses compression and the
+// JPEG quality; image formats ignore trailing bytes, so seeds stay valid.
+//
+// Checked on every input: a failed import leaves the packer exactly as it
+// was, a successful one appends one symbol, and the finished file is sound.
+
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "encoder/error.h"
+#include "packer/packer.h"
+
+namespace {
+
+using veldrin::Bytes;
+
+void Require(bool pCondition) {
+    if (!pCondition) {
+        std::abort();
+    }
+}
+
+// Removed again when the fuzzer exits normally.
+struct InputFile {
+    std::filesystem::path Path = std::filesystem::temp_directory_path() /
+                                 ("veldrin-fuzz-import-" + std::to_string(::getpid()) + ".img");
+    ~InputFile() {
+        std::error_code ignored;
+        std::filesystem::remove(Path, ignored);
+    }
+};
+
+const std::filesystem::path& WriteInput(const std::uint8_t* pData, std::size_t pSize) {
+    static const InputFile file;
+    std::ofstream out(file.Path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(pData), static_cast<std::streamsize>(pSize));
+    out.close();
+    Require(static_cast<bool>(out));
+    return file.Path;
+}
+
+std::uint32_t Le32(const Bytes& pBytes, std::size_t pAt) {
+    return static_cast<std::uint32_t>(pBytes[pAt]) | static_cast<std::uint32_t>(pBytes[pAt + 1]) << 8 |
+           static_cast<std::uint32_t>(pBytes[pAt + 2]) << 16 | static_cast<std::uint32_t>(pBytes[pAt + 3]) << 24;
+}
+
+// The whole file as it would be without compression.
+Bytes PlainFile(const Bytes& pFile) {
+    Require(pFile.size() >= 8 && pFile[1] == 'W' && pFile[2] == 'S' && pFile[3] == 9);
+    const std::uint32_t length = Le32(pFile, 4);
+    if (pFile[0] == 'F') {
+        Require(length == pFile.size());
+        return pFile;
+    }
+    Require(pFile[0] == 'C' && length >= 8);
+    Bytes plain(pFile.begin(), pFile.begin() + 8);
+    plain.resize(length);
+    uLongf size = length - 8;
+    Require(uncompress(plain.data() + 8, &size, pFile.data() + 8, static_cast<uLong>(pFile.size() - 8)) == Z_OK);
+    Require(size == length - 8);
+    return plain;
+}
+
+void CheckFile(const veldrin::Packer& pPacker) {
+    const Bytes plain = PlainFile(pPacker.ToByte());
+    const Bytes& contents = pPacker.Contents();
+    // Header, contents, then ShowFrame and End.
+    Require(plain.size() == 8 + contents.size() + 4);
+    Require(std::equal(contents.begin(), contents.end(), plain.begin() + 8));
+    Require(plain[plain.size() - 4] == 0x40 && plain[plain.size() - 3] == 0x00);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t pSize) {
+    const std::uint8_t options = pSize > 0 ? pData[pSize - 1] : 0;
+    veldrin::Packer packer((options & 1) != 0, (options >> 1) % 101);
+    const Bytes before = packer.Contents();
+    const std::filesystem::path& file = WriteInput(pData, pSize);
+    try {
+        packer.AddImageWithAlpha(file, u"fuzz");
+        Require(packer.Count() == 4 && packer.Depth() == 2);
+        Require(packer.Contents().size() > before.size());
+        Require(std::equal(before.begin(), before.end(), packer.Contents().begin()));
+        // A DefineBitsJPEG3 in the long form opens the symbol.
+        Require(packer.Contents()[before.size()] == 0xFF && packer.Contents()[before.size() + 1] == 0x08);
+    } catch (const veldrin::Error&) {
+        Require(packer.Count() == 1 && packer.Depth() == 1 && packer.Contents() == before);
+    }
+    CheckFile(packer);
+    return 0;
+}

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds one libFuzzer target (preset fuzz) and runs it for a given time:
+#   fuzz/run.sh TARGET SECONDS [more libFuzzer options]
+# TARGET is fuzz_imaging, fuzz_import, fuzz_png, fuzz_jpeg or fuzz_gif.
+# Seeds are copied from the conformance images (VELDRIN_CORPUS_DIR, by default
+# ../shared/corpus) at every run. What the fuzzer finds stays in
+# build/fuzz/corpus/TARGET for the next run; crashing inputs are written to
+# build/fuzz/artifacts/TARGET/ and end the run with a non-zero status.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+usage="usage: fuzz/run.sh TARGET SECONDS [libFuzzer options]"
+target=${1:?$usage}
+seconds=${2:?$usage}
+shift 2
+images=${VELDRIN_CORPUS_DIR:-$PWD/../shared/corpus}
+build=build/fuzz
+
+# Seed folders, how many signature bytes the target puts in front itself
+# (they are cut off the seeds), and the dictionaries.
+case "$target" in
+  fuzz_imaging|fuzz_import) folders="pngsuite jpeg gif" cut=0 dicts="png jpeg gif" ;;
+  fuzz_png)  folders=pngsuite cut=8 dicts=png ;;
+  fuzz_jpeg) folders=jpeg     cut=3 dicts=jpeg ;;
+  fuzz_gif)  folders=gif      cut=4 dicts=gif ;;
+  *) echo "fuzz/run.sh: unknown target '$target'" >&2; echo "$usage" >&2; exit 2 ;;
+esac
+
+[ -f "$build/build.ninja" ] || cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --target "$target"
+
+seeds=$build/seeds/$target
+rm -rf "$seeds"
+mkdir -p "$seeds" "$build/corpus/$target" "$build/artifacts/$target" "$build/dict"
+for folder in $folders; do
+  for image in "$images/$folder"/*; do
+    case "$image" in
+      *.png|*.jpg|*.jpeg|*.gif) tail -c "+$((cut + 1))" "$image" > "$seeds/$(basename "$image")" ;;
+    esac
+  done
+done
+if [ -z "$(ls -A "$seeds")" ]; then
+  echo "fuzz/run.sh: no seed images under $images" >&2
+  exit 1
+fi
+dict=$build/dict/$target.dict
+for d in $dicts; do cat "fuzz/dict/$d.dict"; done > "$dict"
+
+# Leaks count as findings; UB stops the run like a crash does.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+exec "$build/fuzz/$target" \
+  -max_total_time="$seconds" -max_len=131072 -rss_limit_mb=2048 -timeout=25 \
+  -dict="$dict" -artifact_prefix="$build/artifacts/$target/" -print_final_stats=1 \
+  "$@" "$build/corpus/$target" "$seeds"
