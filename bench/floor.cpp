@@ -1,9 +1,14 @@
-// veldrin_floor [--zlib-body MOVIE.swf] IMAGE.png...
+// veldrin_floor [--fresh] [--zlib-body MOVIE.swf] IMAGE.png...
 //
 // The physical floor of a conversion: what the libraries alone need for the
 // same images on one thread. Each file is read, decoded by libpng to RGBA,
 // JPEG-encoded by TurboJPEG (quality 80, 4:2:0) and its alpha plane compressed
 // by zlib. No Veldrin code, no SWF work.
+//
+// The buffers (file, pixels, JPEG, alpha plane, zlib stream) are kept from one
+// image to the next, so that only the libraries' own work is timed. --fresh
+// gives every image new buffers instead, as a plain program would; the
+// difference is the price of touching new memory on this machine.
 //
 // --zlib-body times one-shot zlib compression of an uncompressed movie's body
 // (everything after its 8-byte header): the extra floor of a compressed movie.
@@ -14,10 +19,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -38,19 +45,48 @@ double Since(Clock::time_point pStart) {
     return std::chrono::duration<double>(Clock::now() - pStart).count();
 }
 
-std::vector<std::uint8_t> ReadFile(const std::string& pFile) {
+// This process's CPU time, user and system, in seconds.
+double CpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Grows only: a kept buffer is reused without being cleared or freed.
+void Fit(std::vector<std::uint8_t>& pBuffer, std::size_t pSize) {
+    if (pBuffer.size() < pSize) {
+        pBuffer.resize(pSize);
+    }
+}
+
+// The size first, then one read into pOut. Returns the file's size.
+std::size_t ReadFile(const std::string& pFile, std::vector<std::uint8_t>& pOut) {
     const FileHandle file(std::fopen(pFile.c_str(), "rb"));
-    if (!file) {
+    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) {
         throw std::runtime_error(pFile + ": cannot open");
     }
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[1 << 16];
-    std::size_t count = 0;
-    while ((count = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
-        bytes.insert(bytes.end(), chunk, chunk + count);
+    const long size = std::ftell(file.get());
+    std::rewind(file.get());
+    if (size < 0) {
+        throw std::runtime_error(pFile + ": cannot read");
     }
-    return bytes;
+    const auto count = static_cast<std::size_t>(size);
+    Fit(pOut, count);
+    if (std::fread(pOut.data(), 1, count, file.get()) != count) {
+        throw std::runtime_error(pFile + ": cannot read");
+    }
+    return count;
 }
+
+// Everything one image needs, kept across images unless --fresh.
+struct Buffers {
+    std::vector<std::uint8_t> File;
+    std::vector<std::uint8_t> Rgba;
+    std::vector<std::uint8_t> Alpha;
+    std::vector<std::uint8_t> Stream;
+    TjBuffer Jpeg;
+    unsigned long JpegCapacity = 0;
+};
 
 struct Totals {
     std::size_t Images = 0;
@@ -61,91 +97,98 @@ struct Totals {
     double Read = 0, Decode = 0, Jpeg = 0, Alpha = 0, Zlib = 0;
 };
 
-struct Decoded {
+struct Size {
     std::uint32_t Width = 0;
     std::uint32_t Height = 0;
-    std::vector<std::uint8_t> Rgba;
 };
 
-Decoded DecodePng(const std::vector<std::uint8_t>& pData, const std::string& pName) {
+Size DecodePng(std::span<const std::uint8_t> pData, std::vector<std::uint8_t>& pRgba, const std::string& pName) {
     PngImage image;
     if (png_image_begin_read_from_memory(image.Get(), pData.data(), pData.size()) == 0) {
         throw std::runtime_error(pName + ": " + image->message);
     }
     image->format = PNG_FORMAT_RGBA;
-    Decoded decoded{image->width, image->height, std::vector<std::uint8_t>(PNG_IMAGE_SIZE(*image.Get()))};
-    if (png_image_finish_read(image.Get(), nullptr, decoded.Rgba.data(), 0, nullptr) == 0) {
+    Fit(pRgba, PNG_IMAGE_SIZE(*image.Get()));
+    if (png_image_finish_read(image.Get(), nullptr, pRgba.data(), 0, nullptr) == 0) {
         throw std::runtime_error(pName + ": " + image->message);
     }
-    return decoded;
+    return {image->width, image->height};
 }
 
-std::uint64_t EncodeJpeg(tjhandle pHandle, const Decoded& pImage, const std::string& pName) {
-    unsigned char* output = nullptr;
-    unsigned long size = 0;
-    const int status = tjCompress2(pHandle, pImage.Rgba.data(), static_cast<int>(pImage.Width), 0,
-                                   static_cast<int>(pImage.Height), TJPF_RGBA, &output, &size, TJSAMP_420,
-                                   kQuality, 0);
-    const TjBuffer buffer(output);
-    if (status != 0) {
+// Into a kept TurboJPEG buffer of the worst-case size, so TurboJPEG never reallocates.
+std::uint64_t EncodeJpeg(tjhandle pHandle, Size pSize, Buffers& pBuffers, const std::string& pName) {
+    const auto width = static_cast<int>(pSize.Width);
+    const auto height = static_cast<int>(pSize.Height);
+    const unsigned long worst = tjBufSize(width, height, TJSAMP_420);
+    if (pBuffers.JpegCapacity < worst) {
+        pBuffers.Jpeg.reset(tjAlloc(static_cast<int>(worst)));
+        pBuffers.JpegCapacity = pBuffers.Jpeg ? worst : 0;
+    }
+    unsigned char* output = pBuffers.Jpeg.get();
+    unsigned long size = pBuffers.JpegCapacity;
+    if (tjCompress2(pHandle, pBuffers.Rgba.data(), width, 0, height, TJPF_RGBA, &output, &size, TJSAMP_420,
+                    kQuality, TJFLAG_NOREALLOC) != 0) {
         throw std::runtime_error(pName + ": " + tjGetErrorStr2(pHandle));
     }
     return size;
 }
 
-std::vector<std::uint8_t> AlphaPlane(const Decoded& pImage) {
-    std::vector<std::uint8_t> plane(pImage.Rgba.size() / 4);
-    for (std::size_t i = 0; i < plane.size(); ++i) {
-        plane[i] = pImage.Rgba[4 * i + 3];
+void ExtractAlpha(const std::vector<std::uint8_t>& pRgba, std::size_t pPixels, std::vector<std::uint8_t>& pAlpha) {
+    Fit(pAlpha, pPixels);
+    for (std::size_t i = 0; i < pPixels; ++i) {
+        pAlpha[i] = pRgba[4 * i + 3];
     }
-    return plane;
 }
 
 // One-shot compress() into a buffer of compressBound() bytes; returns the stream size.
-std::uint64_t Deflate(const std::uint8_t* pData, std::size_t pSize) {
-    uLongf length = compressBound(static_cast<uLong>(pSize));
-    const auto stream = std::make_unique_for_overwrite<std::uint8_t[]>(length);
-    if (compress(stream.get(), &length, pData, static_cast<uLong>(pSize)) != Z_OK) {
+std::uint64_t Deflate(std::span<const std::uint8_t> pData, std::vector<std::uint8_t>& pStream) {
+    uLongf length = compressBound(static_cast<uLong>(pData.size()));
+    Fit(pStream, length);
+    if (compress(pStream.data(), &length, pData.data(), static_cast<uLong>(pData.size())) != Z_OK) {
         throw std::runtime_error("zlib compress failed");
     }
     return length;
 }
 
-void AddImage(tjhandle pHandle, const std::string& pFile, Totals& pTotals) {
+void AddImage(tjhandle pHandle, const std::string& pFile, Buffers& pBuffers, Totals& pTotals) {
     auto start = Clock::now();
-    const std::vector<std::uint8_t> data = ReadFile(pFile);
+    const std::size_t fileSize = ReadFile(pFile, pBuffers.File);
     pTotals.Read += Since(start);
     start = Clock::now();
-    const Decoded image = DecodePng(data, pFile);
+    const Size size = DecodePng(std::span(pBuffers.File).first(fileSize), pBuffers.Rgba, pFile);
+    const std::size_t pixels = std::size_t{size.Width} * size.Height;
     pTotals.Decode += Since(start);
     start = Clock::now();
-    pTotals.JpegBytes += EncodeJpeg(pHandle, image, pFile);
+    pTotals.JpegBytes += EncodeJpeg(pHandle, size, pBuffers, pFile);
     pTotals.Jpeg += Since(start);
     start = Clock::now();
-    const std::vector<std::uint8_t> alpha = AlphaPlane(image);
+    ExtractAlpha(pBuffers.Rgba, pixels, pBuffers.Alpha);
     pTotals.Alpha += Since(start);
     start = Clock::now();
-    pTotals.AlphaBytes += Deflate(alpha.data(), alpha.size());
+    pTotals.AlphaBytes += Deflate(std::span(pBuffers.Alpha).first(pixels), pBuffers.Stream);
     pTotals.Zlib += Since(start);
     ++pTotals.Images;
-    pTotals.Pixels += alpha.size();
-    pTotals.LargestRgba = std::max<std::uint64_t>(pTotals.LargestRgba, image.Rgba.size());
+    pTotals.Pixels += pixels;
+    pTotals.LargestRgba = std::max<std::uint64_t>(pTotals.LargestRgba, pixels * 4);
 }
 
 void TimeBodyCompression(const std::string& pMovie) {
-    const std::vector<std::uint8_t> movie = ReadFile(pMovie);
-    if (movie.size() < kSwfHeaderSize || movie[0] != 'F') {
+    std::vector<std::uint8_t> movie;
+    const std::size_t size = ReadFile(pMovie, movie);
+    if (size < kSwfHeaderSize || movie[0] != 'F') {
         throw std::runtime_error(pMovie + ": not an uncompressed movie");
     }
+    const std::span<const std::uint8_t> body = std::span(movie).subspan(kSwfHeaderSize, size - kSwfHeaderSize);
+    std::vector<std::uint8_t> stream;
     const auto start = Clock::now();
-    const std::uint64_t stream = Deflate(movie.data() + kSwfHeaderSize, movie.size() - kSwfHeaderSize);
+    const std::uint64_t streamSize = Deflate(body, stream);
     const double seconds = Since(start);
-    std::cout << "zlib_body_bytes " << movie.size() - kSwfHeaderSize << "\n"
-              << "zlib_stream_bytes " << stream << "\n"
+    std::cout << "zlib_body_bytes " << body.size() << "\n"
+              << "zlib_stream_bytes " << streamSize << "\n"
               << "zlib_seconds " << seconds << "\n";
 }
 
-void Print(const Totals& pTotals, double pSeconds) {
+void Print(const Totals& pTotals, double pSeconds, double pCpuSeconds) {
     std::cout << "images " << pTotals.Images << "\n"
               << "pixels " << pTotals.Pixels << "\n"
               << "largest_rgba " << pTotals.LargestRgba << "\n"
@@ -156,35 +199,51 @@ void Print(const Totals& pTotals, double pSeconds) {
               << "jpeg_seconds " << pTotals.Jpeg << "\n"
               << "alpha_seconds " << pTotals.Alpha << "\n"
               << "zlib_alpha_seconds " << pTotals.Zlib << "\n"
-              << "floor_seconds " << pSeconds << "\n";
+              << "floor_seconds " << pSeconds << "\n"
+              << "cpu_seconds " << pCpuSeconds << "\n";
+}
+
+void TimeImages(const std::vector<std::string>& pImages, bool pFresh) {
+    const TjHandle handle(tjInitCompress());
+    if (!handle) {
+        throw std::runtime_error("cannot start TurboJPEG");
+    }
+    Totals totals;
+    Buffers kept;
+    const double cpuStart = CpuSeconds();
+    const auto start = Clock::now();
+    for (const std::string& image : pImages) {
+        if (pFresh) {
+            Buffers fresh;
+            AddImage(handle.get(), image, fresh, totals);
+        } else {
+            AddImage(handle.get(), image, kept, totals);
+        }
+    }
+    const double seconds = Since(start);
+    Print(totals, seconds, CpuSeconds() - cpuStart);
 }
 
 int Run(int pArgc, char** pArgv) {
     std::string body;
+    bool fresh = false;
     std::vector<std::string> images;
     for (int i = 1; i < pArgc; ++i) {
         const std::string_view arg = pArgv[i];
         if (arg == "--zlib-body" && i + 1 < pArgc) {
             body = pArgv[++i];
+        } else if (arg == "--fresh") {
+            fresh = true;
         } else {
             images.emplace_back(arg);
         }
     }
     if (images.empty() && body.empty()) {
-        std::cerr << "usage: veldrin_floor [--zlib-body MOVIE.swf] IMAGE.png...\n";
+        std::cerr << "usage: veldrin_floor [--fresh] [--zlib-body MOVIE.swf] IMAGE.png...\n";
         return 2;
     }
     if (!images.empty()) {
-        const TjHandle handle(tjInitCompress());
-        if (!handle) {
-            throw std::runtime_error("cannot start TurboJPEG");
-        }
-        Totals totals;
-        const auto start = Clock::now();
-        for (const std::string& image : images) {
-            AddImage(handle.get(), image, totals);
-        }
-        Print(totals, Since(start));
+        TimeImages(images, fresh);
     }
     if (!body.empty()) {
         TimeBodyCompression(body);

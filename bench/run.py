@@ -72,17 +72,20 @@ def run_floor(build, args):
 
 
 def run_timed(command):
-    """Wall seconds and peak resident set size (bytes) of one process."""
+    """Wall seconds, CPU seconds (user + system) and peak resident set size (bytes) of one process."""
     with tempfile.NamedTemporaryFile("r", suffix=".time") as report:
         start = time.perf_counter()
         subprocess.run(["/usr/bin/time", "-v", "-o", report.name, *command], check=True,
                        stdout=subprocess.DEVNULL)
         wall = time.perf_counter() - start
         rss_kb = 0
+        cpu = 0.0
         for line in report.read().splitlines():
             if "Maximum resident set size" in line:
                 rss_kb = int(line.rsplit(":", 1)[1])
-    return wall, rss_kb * 1024
+            elif "User time (seconds)" in line or "System time (seconds)" in line:
+                cpu += float(line.rsplit(":", 1)[1])
+    return wall, cpu, rss_kb * 1024
 
 
 def digest(path):
@@ -94,8 +97,9 @@ class SetResult:
         self.name = name
         self.images = images
         self.floor = None          # the best floor run's key/values
+        self.fresh = None          # the best floor run with new buffers per image
         self.zlib = None           # one-shot zlib of the plain body
-        self.runs = {}             # (compress, jobs) -> [best wall, peak rss, output size]
+        self.runs = {}             # (compress, jobs) -> [best wall, its cpu, peak rss, output size]
 
 
 def configurations():
@@ -115,14 +119,18 @@ def measure_set(build, out_dir, name, images):
         floor = OTHER_LOAD.around(lambda: run_floor(build, files))
         if result.floor is None or floor["floor_seconds"] < result.floor["floor_seconds"]:
             result.floor = floor
+        fresh = run_floor(build, ["--fresh", *files])
+        if result.fresh is None or fresh["floor_seconds"] < result.fresh["floor_seconds"]:
+            result.fresh = fresh
         for compress, jobs in configurations():
             out = output_path(out_dir, name, compress, jobs)
             command = [pack, "-j", str(jobs), *(["--compress"] if compress else []), "-o", str(out), *files]
-            wall, rss = run_timed(command)
-            best = result.runs.setdefault((compress, jobs), [wall, rss, 0])
-            best[0] = min(best[0], wall)
-            best[1] = max(best[1], rss)  # the worst peak: memory is a bound, not a best case
-            best[2] = out.stat().st_size
+            wall, cpu, rss = run_timed(command)
+            best = result.runs.setdefault((compress, jobs), [wall, cpu, rss, 0])
+            if wall < best[0]:
+                best[0:2] = [wall, cpu]
+            best[2] = max(best[2], rss)  # the worst peak: memory is a bound, not a best case
+            best[3] = out.stat().st_size
     body = output_path(out_dir, name, False, 1)
     for _ in range(RUNS):
         zlib = run_floor(build, ["--zlib-body", str(body)])
@@ -143,15 +151,18 @@ def print_set(result, out_dir):
     largest = f["largest_rgba"]
     print(f"\n== {result.name}: {int(f['images'])} images, {megapixels:.1f} MP, "
           f"largest decoded image {largest / MB:.1f} MB ==")
-    print(f"floor, 1 thread (libpng + TurboJPEG q80 + zlib alpha): {floor_s:.3f} s"
+    print(f"floor, 1 thread (libpng + TurboJPEG q80 + zlib alpha): {floor_s:.3f} s (cpu {f['cpu_seconds']:.3f})"
           f"   [read {f['read_seconds']:.3f}, decode {f['decode_seconds']:.3f}, jpeg {f['jpeg_seconds']:.3f},"
           f" alpha plane {f['alpha_seconds']:.3f}, zlib {f['zlib_alpha_seconds']:.3f}]")
+    fresh = result.fresh["floor_seconds"]
+    print(f"floor with new buffers for every image: {fresh:.3f} s"
+          f"   (touching new memory costs {fresh - floor_s:+.3f} s here)")
     print(f"one-shot zlib of the plain body ({result.zlib['zlib_body_bytes'] / MB:.1f} MB): {zlib_s:.3f} s"
           f"   floor + zlib = {floor_s + zlib_s:.3f} s")
-    header = (f"{'run':<11}{'jobs':>5}{'best s':>9}{'ratio':>8}{'  of':<9}{'target':>8}{'':>8}"
+    header = (f"{'run':<11}{'jobs':>5}{'best s':>9}{'cpu s':>8}{'ratio':>8}{'  of':<9}{'target':>8}{'':>8}"
               f"{'img/s':>9}{'MP/s':>8}{'peak RSS':>10}{'bound':>9}{'':>8}{'output':>10}")
     print(header)
-    for (compress, jobs), (wall, rss, size) in sorted(result.runs.items()):
+    for (compress, jobs), (wall, cpu, rss, size) in sorted(result.runs.items()):
         base = floor_s + zlib_s if compress else floor_s
         ratio = wall / base
         if jobs == 1:
@@ -159,7 +170,7 @@ def print_set(result, out_dir):
         else:
             target = COMPRESS_ALL_TARGET if compress else PLAIN_ALL_TARGET[result.name]
         bound = 2 * size + (jobs + 1) * largest + MEMORY_SLACK
-        print(f"{'--compress' if compress else 'plain':<11}{jobs:>5}{wall:>9.3f}{ratio:>8.2f}"
+        print(f"{'--compress' if compress else 'plain':<11}{jobs:>5}{wall:>9.3f}{cpu:>8.3f}{ratio:>8.2f}"
               f"{'  F+zlib' if compress else '  F':<9}{'<= ' + format(target, '.2f'):>8}{verdict(ratio <= target):>8}"
               f"{f['images'] / wall:>9.1f}{megapixels / wall:>8.1f}{rss / MB:>8.1f}MB{bound / MB:>7.1f}MB"
               f"{verdict(rss <= bound):>8}{size / MB:>8.2f}MB")
