@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Smoke run of the real window on a virtual X server: the program starts,
+# shows its window, and exits with status 0 when the window is closed from
+# its title bar, and again when File > Exit is chosen.
+#   xvfb_smoke.sh path/to/veldrin
+# Needs xvfb (xvfb-run, xauth) and python3-xlib.
+set -euo pipefail
+
+veldrin=${1:?usage: xvfb_smoke.sh path/to/veldrin}
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [ -z "${VELDRIN_SMOKE_INSIDE:-}" ]; then
+  export VELDRIN_SMOKE_INSIDE=1
+  exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$veldrin"
+fi
+
+# The X helpers need Debian's python, where python3-xlib lives.
+python=/usr/bin/python3
+unset QT_QPA_PLATFORM
+export QT_QPA_PLATFORM=xcb
+
+# Runs veldrin, waits for its window, closes it with the helper's action
+# (and its arguments) and checks the exit status.
+run_once() {
+  local how=$1 action=$2; shift 2
+  "$veldrin" &
+  local pid=$!
+  local id
+  if ! id=$("$python" "$here/x11_window.py" wait Veldrin 30); then
+    kill "$pid" 2>/dev/null || true
+    echo "xvfb_smoke: $how: the window did not appear" >&2
+    return 1
+  fi
+  "$python" "$here/x11_window.py" "$action" "$id" "$@"
+  for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid" 2>/dev/null || true
+    echo "xvfb_smoke: $how: still running 10 s after closing" >&2
+    return 1
+  fi
+  local status=0
+  wait "$pid" || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "xvfb_smoke: $how: exit status $status" >&2
+    return 1
+  fi
+  echo "xvfb_smoke: $how: window shown, exit status 0"
+}
+
+run_once "title bar close" close
+run_once "File > Exit" keys alt+f x
