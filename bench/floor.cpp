@@ -6,15 +6,20 @@
 // by zlib. No Veldrin code, no SWF work.
 //
 // The buffers (file, pixels, JPEG, alpha plane, zlib stream) are kept from one
-// image to the next, so that only the libraries' own work is timed. --fresh
-// gives every image new buffers instead, as a plain program would; the
-// difference is the price of touching new memory on this machine.
+// image to the next, and the allocator is told to keep what it gets, so that
+// only the libraries' own work is timed: otherwise glibc hands freed memory
+// (zlib's deflate state, TurboJPEG's pools) back to the kernel and faults it in
+// again for the next image, which on a virtual machine can cost more than the
+// compression itself. --fresh gives every image new buffers and leaves the
+// allocator as it is, as a plain program would; the difference is the price
+// of new memory on this machine.
 //
 // --zlib-body times one-shot zlib compression of an uncompressed movie's body
 // (everything after its 8-byte header): the extra floor of a compressed movie.
 //
 // Prints "key value" lines for bench/run.sh; times are wall-clock seconds.
 
+#include <malloc.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -38,6 +43,8 @@ namespace {
 
 constexpr int kQuality = 80;
 constexpr std::size_t kSwfHeaderSize = 8;
+// Below this, freed memory stays with the process and blocks come from the heap.
+constexpr int kKeepBytes = 1 << 30;
 
 using Clock = std::chrono::steady_clock;
 
@@ -241,6 +248,10 @@ int Run(int pArgc, char** pArgv) {
     if (images.empty() && body.empty()) {
         std::cerr << "usage: veldrin_floor [--fresh] [--zlib-body MOVIE.swf] IMAGE.png...\n";
         return 2;
+    }
+    if (!fresh) {
+        mallopt(M_TRIM_THRESHOLD, kKeepBytes);
+        mallopt(M_MMAP_THRESHOLD, kKeepBytes);
     }
     if (!images.empty()) {
         TimeImages(images, fresh);
