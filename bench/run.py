@@ -26,6 +26,8 @@ PLAIN_ALL_TARGET = {"photos": 0.60, "icons": 0.70}
 COMPRESS_ALL_TARGET = 0.75
 ONE_JOB_TARGET = 1.10
 MEMORY_SLACK = 64 * MB
+# The memory bound only bites on a large movie: the photos, each listed this many times.
+LARGE_COPIES = 16
 
 
 def cpu_times():
@@ -180,6 +182,36 @@ def print_set(result, out_dir):
               f"{'yes' if len(digests) == 1 else 'NO'}")
 
 
+def large_list(sets):
+    """The photos under LARGE_COPIES names each (links), so the movie holds every copy."""
+    folder = sets / f"photos-x{LARGE_COPIES}"
+    folder.mkdir(exist_ok=True)
+    images = []
+    for copy in range(1, LARGE_COPIES + 1):
+        for photo in sorted((sets / "photos").glob("*.png")):
+            link = folder / f"{photo.stem}_{copy:02}.png"
+            if not link.is_symlink():
+                link.symlink_to(Path("..") / "photos" / photo.name)
+            images.append(link)
+    return images
+
+
+def measure_large(build, out_dir, images, largest):
+    print(f"\n== memory on a large movie: the photos x{LARGE_COPIES} ({len(images)} images), "
+          f"{CORES} jobs, one run ==")
+    print(f"{'run':<11}{'jobs':>5}{'wall s':>9}{'img/s':>9}{'peak RSS':>10}{'bound':>9}{'':>8}{'output':>10}")
+    for compress in (False, True):
+        out = out_dir / f"large-{'compress' if compress else 'plain'}.swf"
+        command = [str(build / "cli" / "veldrin-pack"), "-j", str(CORES), *(["--compress"] if compress else []),
+                   "-o", str(out), *map(str, images)]
+        wall, _, rss = run_timed(command)
+        size = out.stat().st_size
+        bound = 2 * size + (CORES + 1) * largest + MEMORY_SLACK
+        print(f"{'--compress' if compress else 'plain':<11}{CORES:>5}{wall:>9.3f}{len(images) / wall:>9.1f}"
+              f"{rss / MB:>8.1f}MB{bound / MB:>7.1f}MB{verdict(rss <= bound):>8}{size / MB:>8.2f}MB")
+        out.unlink()
+
+
 def process_start(build):
     best = min(run_timed([str(build / "cli" / "veldrin-pack"), "--version"])[0] for _ in range(RUNS))
     return best
@@ -201,6 +233,7 @@ def main():
         results.append(measure_set(build, out_dir, name, images))
     for result in results:
         print_set(result, out_dir)
+    measure_large(build, out_dir, large_list(sets), results[0].floor["largest_rgba"])
     other = OTHER_LOAD.mean()
     print(f"\nOther processes kept {other:.2f} of the {CORES - 1} spare core(s) busy during the floor runs"
           + ("   (busy machine: the all-core figures are pessimistic, rerun when idle)" if other > 0.15 else ""))
