@@ -86,6 +86,18 @@ void Form1::InitializeComponent() {
     listView1->setGeometry(scale.Rect(5, 30, 600, 210));
     m_model = ParentOwned<ResourceTableModel>(m_listResourceItems, this);
     listView1->setModel(m_model);
+    InitializeOptions();
+    InitializeStatusStrip();
+    InitializeTabOrder();
+
+    connect(button1, &QPushButton::clicked, this, &Form1::button1_Click);
+    connect(button2, &QPushButton::clicked, this, &Form1::button2_Click);
+    connect(button3, &QPushButton::clicked, this, &Form1::button3_Click);
+    connect(listView1->horizontalHeader(), &QHeaderView::sectionClicked, this, &Form1::listView1_ColumnClick);
+}
+
+void Form1::InitializeOptions() {
+    const LayoutScale scale(font());
     button1 = Named(ParentOwned<QPushButton>(QStringLiteral("Add"), this), "button1");
     button1->setGeometry(scale.Rect(610, 30, 100, 23));
     button2 = Named(ParentOwned<QPushButton>(QStringLiteral("Remove"), this), "button2");
@@ -104,13 +116,6 @@ void Form1::InitializeComponent() {
     trackBar1->setValue(8);
     button3 = Named(ParentOwned<QPushButton>(QStringLiteral("Convert"), this), "button3");
     button3->setGeometry(scale.Rect(610, 170, 100, 70));
-    InitializeStatusStrip();
-    InitializeTabOrder();
-
-    connect(button1, &QPushButton::clicked, this, &Form1::button1_Click);
-    connect(button2, &QPushButton::clicked, this, &Form1::button2_Click);
-    connect(button3, &QPushButton::clicked, this, &Form1::button3_Click);
-    connect(listView1->horizontalHeader(), &QHeaderView::sectionClicked, this, &Form1::listView1_ColumnClick);
 }
 
 void Form1::InitializeMenu() {
@@ -167,8 +172,8 @@ void Form1::InitListView() {
     listView1->setShowGrid(true);
     listView1->setSortingEnabled(false);
     listView1->setWordWrap(false);
-    listView1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
-                               QAbstractItemView::EditKeyPressed);
+    // In-place editing as in a list view: a click on a selected row, or F2.
+    listView1->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     listView1->verticalHeader()->hide();
     listView1->verticalHeader()->setDefaultSectionSize(listView1->fontMetrics().height() + 4);
     QHeaderView* header = listView1->horizontalHeader();

@@ -81,6 +81,7 @@ protected:
 private:
     void InitializeComponent();
     void InitializeMenu();
+    void InitializeOptions();
     void InitializeStatusStrip();
     void InitializeTabOrder();
     void OnConversionEnded(ConversionWorker* pWorker);
