@@ -56,11 +56,14 @@ std::vector<std::uint8_t> VignettePlane(std::uint32_t pWidth, std::uint32_t pHei
     return plane;
 }
 
-RgbaImage PhotoImage() {
+// Random colour; alpha from the vignette (mostly opaque, as photos are) or,
+// with pVignette false, random too (no pixel opaque: the worst case, near
+// what icons on a transparent ground give).
+RgbaImage PhotoImage(bool pVignette = true) {
     RgbaImage image{kPhotoWidth, kPhotoHeight, RandomBytes(std::size_t{kPhotoWidth} * kPhotoHeight * 4, 7)};
     const std::vector<std::uint8_t> alpha = VignettePlane(kPhotoWidth, kPhotoHeight);
     for (std::size_t i = 0; i < alpha.size(); ++i) {
-        image.Pixels[4 * i + 3] = alpha[i];
+        image.Pixels[4 * i + 3] = pVignette ? alpha[i] : static_cast<std::uint8_t>(image.Pixels[4 * i + 3] % 255);
     }
     return image;
 }
@@ -111,7 +114,7 @@ void BM_GetDefineBitsJPEG3(benchmark::State& pState) {
 BENCHMARK(BM_GetDefineBitsJPEG3)->Unit(benchmark::kMillisecond);
 
 void BM_PremultiplyAlpha(benchmark::State& pState) {
-    RgbaImage image = PhotoImage();
+    RgbaImage image = PhotoImage(pState.range(0) == 0);
     for (auto _ : pState) {
         PremultiplyAlpha(image);
         benchmark::ClobberMemory();
@@ -119,7 +122,7 @@ void BM_PremultiplyAlpha(benchmark::State& pState) {
     pState.SetBytesProcessed(static_cast<std::int64_t>(pState.iterations()) *
                              static_cast<std::int64_t>(image.Pixels.size()));
 }
-BENCHMARK(BM_PremultiplyAlpha)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PremultiplyAlpha)->ArgName("translucent")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_AlphaPlane(benchmark::State& pState) {
     const RgbaImage image = PhotoImage();
