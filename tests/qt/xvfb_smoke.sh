@@ -16,8 +16,9 @@ fi
 
 # The X helpers need Debian's python, where python3-xlib lives.
 python=/usr/bin/python3
-unset QT_QPA_PLATFORM
 export QT_QPA_PLATFORM=xcb
+# A sanitizer build reports leaks of the system libraries behind xcb.
+export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 # Runs veldrin, waits for its window, closes it with the helper's action
 # (and its arguments) and checks the exit status.
