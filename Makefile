@@ -47,5 +47,13 @@ bench: deps
 	cmake --preset release && cmake --build --preset release -j $(JOBS)
 	bash bench/run.sh build/release
 
+PREFIX ?= $(HOME)/.local
+
+install: build
+	cmake --install build/$(PRESET) --prefix $(PREFIX)
+
+deb: build
+	cd build/$(PRESET) && cpack -G DEB
+
 clean:
 	rm -rf build

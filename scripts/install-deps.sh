@@ -10,7 +10,8 @@ packages=(
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-yaswfp
-  xvfb xauth
+  xvfb xauth python3-xlib
+  dpkg-dev file time
   clang libclang-rt-14-dev
 )
 
