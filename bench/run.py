@@ -67,18 +67,13 @@ def key_values(text):
     return values
 
 
-def run_floor(build, args):
-    done = subprocess.run([str(build / "bench" / "veldrin_floor"), *args],
-                          check=True, capture_output=True, text=True)
-    return key_values(done.stdout)
-
-
-def run_timed(command):
-    """Wall seconds, CPU seconds (user + system) and peak resident set size (bytes) of one process."""
+def run_timed(command, keep_output=False):
+    """Wall seconds, CPU seconds (user + system), peak resident set size (bytes)
+    and, if asked, the standard output of one process."""
     with tempfile.NamedTemporaryFile("r", suffix=".time") as report:
         start = time.perf_counter()
-        subprocess.run(["/usr/bin/time", "-v", "-o", report.name, *command], check=True,
-                       stdout=subprocess.DEVNULL)
+        done = subprocess.run(["/usr/bin/time", "-v", "-o", report.name, *command], check=True, text=True,
+                              stdout=subprocess.PIPE if keep_output else subprocess.DEVNULL)
         wall = time.perf_counter() - start
         rss_kb = 0
         cpu = 0.0
@@ -87,7 +82,20 @@ def run_timed(command):
                 rss_kb = int(line.rsplit(":", 1)[1])
             elif "User time (seconds)" in line or "System time (seconds)" in line:
                 cpu += float(line.rsplit(":", 1)[1])
-    return wall, cpu, rss_kb * 1024
+    return wall, cpu, rss_kb * 1024, done.stdout
+
+
+def run_floor(build, args):
+    """The floor's figures. Its seconds are the process's wall time, taken the
+    same way as veldrin-pack's, so that starting a process counts on both sides;
+    the floor's own clock stays in "inner_seconds"."""
+    wall, cpu, _, output = run_timed([str(build / "bench" / "veldrin_floor"), *args], keep_output=True)
+    values = key_values(output)
+    if "floor_seconds" in values:
+        values["inner_seconds"] = values["floor_seconds"]
+        values["floor_seconds"] = wall
+        values["cpu_seconds"] = cpu
+    return values
 
 
 def digest(path):
@@ -127,7 +135,7 @@ def measure_set(build, out_dir, name, images):
         for compress, jobs in configurations():
             out = output_path(out_dir, name, compress, jobs)
             command = [pack, "-j", str(jobs), *(["--compress"] if compress else []), "-o", str(out), *files]
-            wall, cpu, rss = run_timed(command)
+            wall, cpu, rss, _ = run_timed(command)
             best = result.runs.setdefault((compress, jobs), [wall, cpu, rss, 0])
             if wall < best[0]:
                 best[0:2] = [wall, cpu]
@@ -153,8 +161,8 @@ def print_set(result, out_dir):
     largest = f["largest_rgba"]
     print(f"\n== {result.name}: {int(f['images'])} images, {megapixels:.1f} MP, "
           f"largest decoded image {largest / MB:.1f} MB ==")
-    print(f"floor, 1 thread (libpng + TurboJPEG q80 + zlib alpha): {floor_s:.3f} s (cpu {f['cpu_seconds']:.3f})"
-          f"   [read {f['read_seconds']:.3f}, decode {f['decode_seconds']:.3f}, jpeg {f['jpeg_seconds']:.3f},"
+    print(f"floor, 1 thread (libpng + TurboJPEG q80 + zlib alpha): {floor_s:.3f} s (cpu {f['cpu_seconds']:.3f},"
+          f" process start excluded {f['inner_seconds']:.3f})\n   [read {f['read_seconds']:.3f}, decode {f['decode_seconds']:.3f}, jpeg {f['jpeg_seconds']:.3f},"
           f" alpha plane {f['alpha_seconds']:.3f}, zlib {f['zlib_alpha_seconds']:.3f}]")
     fresh = result.fresh["floor_seconds"]
     print(f"floor with new buffers for every image: {fresh:.3f} s"
@@ -204,7 +212,7 @@ def measure_large(build, out_dir, images, largest):
         out = out_dir / f"large-{'compress' if compress else 'plain'}.swf"
         command = [str(build / "cli" / "veldrin-pack"), "-j", str(CORES), *(["--compress"] if compress else []),
                    "-o", str(out), *map(str, images)]
-        wall, _, rss = run_timed(command)
+        wall, _, rss, _ = run_timed(command)
         size = out.stat().st_size
         bound = 2 * size + (CORES + 1) * largest + MEMORY_SLACK
         print(f"{'--compress' if compress else 'plain':<11}{CORES:>5}{wall:>9.3f}{len(images) / wall:>9.1f}"
