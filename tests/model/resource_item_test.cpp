@@ -9,6 +9,8 @@
 namespace veldrin {
 namespace {
 
+using test::TempDir;
+
 struct NameCase {
     const char* Path;
     std::u16string Expected;

@@ -12,6 +12,8 @@
 namespace veldrin {
 namespace {
 
+using test::TempDir;
+
 // Sorting follows ICU's default locale; pin it so the order is the same on
 // every machine.
 class ResourceListTest : public testing::Test {

@@ -10,6 +10,8 @@
 namespace veldrin {
 namespace {
 
+using test::TempDir;
+
 struct BytesCase {
     std::uintmax_t Bytes;
     const char* Text;

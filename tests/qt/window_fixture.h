@@ -28,26 +28,14 @@
 #include <thread>
 #include <vector>
 
+#include "temp_dir.h"
 #include "ui/qt/form1.h"
 
 namespace veldrin::testing_qt {
 
-// A fresh folder under the system's temp folder, removed with its contents.
-class TempDir {
+// The common test folder, with what the window tests need on top.
+class TempDir : public veldrin::test::TempDir {
 public:
-    TempDir() {
-        std::random_device seed;
-        m_path = std::filesystem::temp_directory_path() / ("veldrin-qt-" + std::to_string(seed()));
-        std::filesystem::create_directories(m_path);
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& Path() const { return m_path; }
     QString Q(const std::string& pName) const { return QString::fromStdString((m_path / pName).string()); }
 
     std::filesystem::path Text(const std::string& pName, const std::string& pContent) const {
@@ -72,8 +60,6 @@ public:
         return names;
     }
 
-private:
-    std::filesystem::path m_path;
 };
 
 inline std::filesystem::path CorpusImage(const char* pName) {
