@@ -180,7 +180,7 @@ def print_set(result, out_dir):
         else:
             target = COMPRESS_ALL_TARGET if compress else PLAIN_ALL_TARGET[result.name]
         bound = 2 * size + (jobs + 1) * largest + MEMORY_SLACK
-        print(f"{'--compress' if compress else 'plain':<11}{jobs:>5}{wall:>9.3f}{cpu:>8.3f}{ratio:>8.2f}"
+        print(f"{'--compress' if compress else 'plain':<11}{jobs:>5}{wall:>9.3f}{cpu:>8.3f}{ratio:>8.3f}"
               f"{'  F+zlib' if compress else '  F':<9}{'<= ' + format(target, '.2f'):>8}{verdict(ratio <= target):>8}"
               f"{f['images'] / wall:>9.1f}{megapixels / wall:>8.1f}{rss / MB:>8.1f}MB{bound / MB:>7.1f}MB"
               f"{verdict(rss <= bound):>8}{size / MB:>8.2f}MB")
