@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "encoder/error.h"
+#include "packer/allocator.h"
 #include "ui/model/conversion.h"
 #include "ui/model/resource_item.h"
 
@@ -155,4 +156,7 @@ int Run(int pArgc, char** pArgv) {
 }  // namespace
 }  // namespace veldrin
 
-int main(int argc, char** argv) { return veldrin::Run(argc, argv); }
+int main(int argc, char** argv) {
+    veldrin::KeepFreedBuffersForReuse();
+    return veldrin::Run(argc, argv);
+}

@@ -33,13 +33,9 @@ Bytes TagMaker::GetOutputData(std::span<const std::uint8_t> pHeader, std::span<c
         result.insert(result.end(), kClosingTags.begin(), kClosingTags.end());
         return result;
     }
-    // One contiguous body, 4 bytes longer than the contents, so that zlib's
-    // one-shot call sees the closing tags too.
-    Bytes body;
-    body.reserve(pContents.size() + kClosingTags.size());
-    body.insert(body.end(), pContents.begin(), pContents.end());
-    body.insert(body.end(), kClosingTags.begin(), kClosingTags.end());
-    ZlibWrapper::Instance().AppendCompressed(body, result);
+    // One zlib stream over contents and closing tags, fed in two pieces so
+    // that the body is never copied.
+    ZlibWrapper::Instance().AppendCompressed(pContents, kClosingTags, result);
     return result;
 }
 

@@ -27,10 +27,64 @@ int ZlibWrapper::Compress(std::uint8_t* pDest, std::uint32_t& pDestLength,
     return status;
 }
 
-void ZlibWrapper::AppendCompressed(std::span<const std::uint8_t> pSource, Bytes& pOut) const {
-    if (pSource.size() > std::numeric_limits<std::uint32_t>::max() / 2) {
-        throw Error("cannot compress " + std::to_string(pSource.size()) + " bytes: larger than an SWF file can hold");
+namespace {
+
+void CheckSize(std::size_t pSize) {
+    if (pSize > std::numeric_limits<std::uint32_t>::max() / 2) {
+        throw Error("cannot compress " + std::to_string(pSize) + " bytes: larger than an SWF file can hold");
     }
+}
+
+// Owns a deflate stream; deflateEnd on every path out.
+class Deflater {
+public:
+    Deflater() {
+        const int status = deflateInit(&m_stream, Z_DEFAULT_COMPRESSION);
+        if (status != Z_OK) {
+            throw Error(std::string("cannot compress: ") + zError(status));
+        }
+    }
+    ~Deflater() { deflateEnd(&m_stream); }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+    z_stream* operator->() { return &m_stream; }
+    z_stream* Get() { return &m_stream; }
+
+private:
+    z_stream m_stream{};
+};
+
+}  // namespace
+
+void ZlibWrapper::AppendCompressed(std::span<const std::uint8_t> pFirst, std::span<const std::uint8_t> pSecond,
+                                   Bytes& pOut) const {
+    CheckSize(pFirst.size() + pSecond.size());
+    const std::size_t start = pOut.size();
+    const auto total = static_cast<std::uint32_t>(pFirst.size() + pSecond.size());
+    pOut.resize(start + CompressBound(total));  // one pass always has room
+    Deflater zs;
+    zs->next_out = pOut.data() + start;
+    zs->avail_out = static_cast<uInt>(pOut.size() - start);
+    int status = Z_OK;
+    if (!pFirst.empty()) {
+        zs->next_in = const_cast<Bytef*>(pFirst.data());
+        zs->avail_in = static_cast<uInt>(pFirst.size());
+        status = deflate(zs.Get(), Z_NO_FLUSH);
+    }
+    if (status == Z_OK) {
+        zs->next_in = const_cast<Bytef*>(pSecond.data());
+        zs->avail_in = static_cast<uInt>(pSecond.size());
+        status = deflate(zs.Get(), Z_FINISH);
+    }
+    if (status != Z_STREAM_END) {
+        pOut.resize(start);
+        throw Error(std::string("cannot compress: ") + (zs->msg != nullptr ? zs->msg : zError(status)));
+    }
+    pOut.resize(start + zs->total_out);
+}
+
+void ZlibWrapper::AppendCompressed(std::span<const std::uint8_t> pSource, Bytes& pOut) const {
+    CheckSize(pSource.size());
     const std::size_t start = pOut.size();
     std::uint32_t length = CompressBound(static_cast<std::uint32_t>(pSource.size()));
     pOut.resize(start + length);

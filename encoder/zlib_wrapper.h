@@ -23,6 +23,10 @@ public:
     // Appends the zlib stream of pSource to pOut; throws Error with zlib's
     // message when zlib fails, so no truncated stream is ever handed on.
     void AppendCompressed(std::span<const std::uint8_t> pSource, Bytes& pOut) const;
+    // The same stream for the pieces joined, without joining them first:
+    // deflate's output does not depend on how its input is split.
+    void AppendCompressed(std::span<const std::uint8_t> pFirst, std::span<const std::uint8_t> pSecond,
+                          Bytes& pOut) const;
 
 private:
     ZlibWrapper() = default;

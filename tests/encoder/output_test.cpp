@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "encoder/tag_maker.h"
+#include "encoder/zlib_wrapper.h"
 #include "hex.h"
 #include "zlib_test_util.h"
 
@@ -57,6 +58,32 @@ TEST(GetOutputData, FurtherHeaderBytesAreKept) {
     const Bytes header = Hex("00 57 53 09 00 00 00 00 AB");
     const Bytes out = TagMaker::Instance().GetOutputData(header, Hex("01"), 0);
     EXPECT_TRUE(SameBytes(out, Hex("46 57 53 09 0E 00 00 00 AB 01 40 00 00 00")));
+}
+
+}  // namespace
+}  // namespace veldrin
+
+namespace veldrin {
+namespace {
+
+// The two-piece stream must be byte for byte the one-shot compress() of the
+// pieces joined, whatever the sizes (block boundaries included).
+TEST(ZlibWrapper, TwoPiecesGiveTheOneShotStream) {
+    std::uint32_t seed = 12345;
+    const auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    for (std::size_t size : {0u, 1u, 100u, 65536u, 300000u, 3000000u}) {
+        Bytes data(size);
+        for (std::size_t i = 0; i < size; ++i) {
+            data[i] = static_cast<std::uint8_t>(i % 7 == 0 ? next() >> 24 : i / 100);  // partly compressible
+        }
+        const Bytes tail = {0x40, 0x00, 0x00, 0x00};
+        Bytes joined = data;
+        joined.insert(joined.end(), tail.begin(), tail.end());
+        Bytes oneShot, twoPieces;
+        ZlibWrapper::Instance().AppendCompressed(joined, oneShot);
+        ZlibWrapper::Instance().AppendCompressed(data, tail, twoPieces);
+        EXPECT_EQ(twoPieces, oneShot) << size;
+    }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include <QApplication>
 #include <QIcon>
 
+#include "packer/allocator.h"
 #include "ui/qt/form1.h"
 
 int main(int argc, char* argv[]) {
+    veldrin::KeepFreedBuffersForReuse();
     // The program takes no arguments; Qt reads its own (-platform, ...).
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veldrin"));
