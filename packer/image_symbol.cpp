@@ -20,10 +20,9 @@ Bytes BuildImageSymbol(const std::filesystem::path& pImageName, std::u16string_v
                        std::int32_t pQuality, std::uint16_t pFirstId, std::uint16_t pDepth) {
     const std::string name = pImageName.string();
     RgbaImage image = DecodeImage(ReadFileBytes(pImageName), name);
-    const Bytes alpha = AlphaPlane(image);
     // Bitmap colour is premultiplied by alpha in the movie; players clamp
     // each channel to alpha, so unpremultiplied colour shows bright fringes.
-    PremultiplyAlpha(image);
+    const Bytes alpha = TakeAlphaAndPremultiply(image);
     const Bytes jpeg = EncodeJpeg(image, pQuality, name);
     const auto width = static_cast<std::uint16_t>(image.Width);
     const auto height = static_cast<std::uint16_t>(image.Height);

@@ -109,20 +109,42 @@ RgbaImage DecodeImage(std::span<const std::uint8_t> pData, const std::string& pN
     throw Error(pName + ": not a PNG, JPEG or GIF image");
 }
 
+namespace {
+
+// Exact round(c * a / 255) for 8-bit c and a, without a division.
+inline std::uint8_t Premultiplied(unsigned pChannel, unsigned pAlpha) {
+    const unsigned product = pChannel * pAlpha + 128;
+    return static_cast<std::uint8_t>((product + (product >> 8)) >> 8);
+}
+
+inline void PremultiplyPixel(std::uint8_t* pPixel) {
+    const unsigned alpha = pPixel[3];
+    if (alpha != 255) {
+        pPixel[0] = Premultiplied(pPixel[0], alpha);
+        pPixel[1] = Premultiplied(pPixel[1], alpha);
+        pPixel[2] = Premultiplied(pPixel[2], alpha);
+    }
+}
+
+}  // namespace
+
 void PremultiplyAlpha(RgbaImage& pImage) {
     std::uint8_t* pixel = pImage.Pixels.data();
     std::uint8_t* const end = pixel + pImage.Pixels.size() / 4 * 4;
     for (; pixel != end; pixel += 4) {
-        const unsigned alpha = pixel[3];
-        if (alpha == 255) {
-            continue;
-        }
-        for (int channel = 0; channel < 3; ++channel) {
-            // Exact round(c * a / 255) for 8-bit c and a, without a division.
-            const unsigned product = pixel[channel] * alpha + 128;
-            pixel[channel] = static_cast<std::uint8_t>((product + (product >> 8)) >> 8);
-        }
+        PremultiplyPixel(pixel);
     }
+}
+
+std::vector<std::uint8_t> TakeAlphaAndPremultiply(RgbaImage& pImage) {
+    const std::size_t count = pImage.Pixels.size() / 4;
+    std::vector<std::uint8_t> plane(count);
+    std::uint8_t* pixel = pImage.Pixels.data();
+    for (std::size_t i = 0; i < count; ++i, pixel += 4) {
+        plane[i] = pixel[3];
+        PremultiplyPixel(pixel);
+    }
+    return plane;
 }
 
 std::vector<std::uint8_t> AlphaPlane(const RgbaImage& pImage) {

@@ -46,6 +46,10 @@ void PremultiplyAlpha(RgbaImage& pImage);
 // Width*Height bytes, the alpha of each pixel, top row first.
 std::vector<std::uint8_t> AlphaPlane(const RgbaImage& pImage);
 
+// Both of the above in one pass over the pixels: returns the alpha plane and
+// leaves the colour premultiplied.
+std::vector<std::uint8_t> TakeAlphaAndPremultiply(RgbaImage& pImage);
+
 // Baseline JPEG, 4:2:0, from the RGB of the pixels; alpha is ignored.
 // Quality is clamped to 1..100 (0 and below -> 1, above 100 -> 100).
 std::vector<std::uint8_t> EncodeJpeg(const RgbaImage& pImage, std::int32_t pQuality, const std::string& pName);

@@ -541,6 +541,15 @@ TEST(PremultiplyAlpha, FixturePixels) {
     EXPECT_EQ(AlphaPlane(image), Hex("00 40 80 FF"));
 }
 
+TEST(TakeAlphaAndPremultiply, SameAsTheTwoStepsApart) {
+    RgbaImage apart = DecodeFile(Corpus("pngsuite/basn6a08.png"));
+    RgbaImage together = apart;
+    const Bytes plane = AlphaPlane(apart);
+    PremultiplyAlpha(apart);
+    EXPECT_EQ(TakeAlphaAndPremultiply(together), plane);
+    EXPECT_EQ(together.Pixels, apart.Pixels);
+}
+
 TEST(AlphaPlane, OneTransparentPixel) {
     const RgbaImage image = DecodeFile(Fixture("transparent_1x1.png"));
     EXPECT_EQ(AlphaPlane(image), Hex("00"));
