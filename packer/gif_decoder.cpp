@@ -39,6 +39,10 @@ std::string GifMessage(int pError) {
 }
 
 [[noreturn]] void ThrowGifError(int pError, const std::string& pName) {
+    // giflib sets no code when the data ends right after an image descriptor.
+    if (pError == 0) {
+        throw Error(pName + ": truncated GIF data");
+    }
     throw Error(pName + ": cannot decode GIF: " + GifMessage(pError));
 }
 

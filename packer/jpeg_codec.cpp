@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -36,12 +37,36 @@ struct JpegHeader {
     int ColourSpace = 0;
 };
 
+// TurboJPEG 2.1 answers TJERR_WARNING for a call that saw any warning, even
+// when a fatal error ended it afterwards, so only the message tells them
+// apart: it is the fatal error's if there was one, else the first warning's.
+// libjpeg's warnings all start as below; none of its errors does.
+bool IsWarning(tjhandle pHandle, std::string_view pMessage) {
+    static constexpr std::string_view kWarnings[] = {
+        "Corrupt JPEG data:", "Premature end of JPEG file", "Inconsistent progression sequence",
+        "Invalid SOS parameters for sequential JPEG", "Unknown Adobe color transform code",
+        "Warning: unknown JFIF revision", "Application transferred too many scanlines"};
+    return tjGetErrorCode(pHandle) == TJERR_WARNING &&
+           std::any_of(std::begin(kWarnings), std::end(kWarnings),
+                       [pMessage](std::string_view pWarning) { return pMessage.starts_with(pWarning); });
+}
+
+// A file cut short is refused even where TurboJPEG only warns.
+bool IsTruncation(std::string_view pWarning) {
+    return pWarning.starts_with("Premature end of JPEG file") ||
+           pWarning.starts_with("Corrupt JPEG data: premature end of data segment");
+}
+
+// Stray bytes between header segments only warn; the header is complete then.
 JpegHeader ReadHeader(tjhandle pHandle, std::span<const std::uint8_t> pData, const std::string& pName) {
     JpegHeader header;
     int subsampling = 0;
     if (tjDecompressHeader3(pHandle, pData.data(), static_cast<unsigned long>(pData.size()), &header.Width,
                             &header.Height, &subsampling, &header.ColourSpace) != 0) {
-        throw Error(pName + ": cannot decode JPEG: " + TjMessage(pHandle));
+        const std::string message = TjMessage(pHandle);
+        if (!IsWarning(pHandle, message) || IsTruncation(message)) {
+            throw Error(pName + ": cannot decode JPEG: " + message);
+        }
     }
     return header;
 }
@@ -94,16 +119,12 @@ void CmykToRgba(RgbaImage& pImage, bool pInverted) {
 // common in camera files) leave a complete image and are accepted.
 void CheckDecodeResult(tjhandle pHandle, const std::string& pName) {
     const std::string message = TjMessage(pHandle);
-    if (tjGetErrorCode(pHandle) == TJERR_WARNING) {
-        std::string lower = message;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-        if (lower.find("premature end") == std::string::npos) {
-            return;
-        }
+    if (!IsWarning(pHandle, message)) {
+        throw Error(pName + ": cannot decode JPEG: " + message);
+    }
+    if (IsTruncation(message)) {
         throw Error(pName + ": truncated JPEG data (" + message + ")");
     }
-    throw Error(pName + ": cannot decode JPEG: " + message);
 }
 
 }  // namespace
