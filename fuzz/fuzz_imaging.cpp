@@ -71,8 +71,12 @@ void Exercise(std::span<const std::uint8_t> pInput) {
     Require(image.Width >= 1 && image.Width <= veldrin::kMaxSide);
     Require(image.Height >= 1 && image.Height <= veldrin::kMaxSide);
     Require(pixels <= veldrin::kMaxPixels && image.Pixels.size() == pixels * 4);
-    Require(veldrin::AlphaPlane(image).size() == pixels);
-    veldrin::PremultiplyAlpha(image);
+    // The import's one-pass version must agree with the two separate steps.
+    veldrin::RgbaImage separate = image;
+    const std::vector<std::uint8_t> alpha = veldrin::AlphaPlane(separate);
+    veldrin::PremultiplyAlpha(separate);
+    Require(alpha.size() == pixels && veldrin::TakeAlphaAndPremultiply(image) == alpha);
+    Require(image.Pixels == separate.Pixels);
     // The last input byte picks the quality, so the encoder sees the whole range and beyond.
     const auto quality = static_cast<std::int32_t>(pInput.back()) - 20;
     const std::vector<std::uint8_t> jpeg = veldrin::EncodeJpeg(image, quality, "fuzz");
