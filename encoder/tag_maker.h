@@ -6,6 +6,7 @@
 
 #include "byte_writer.h"
 #include "tag_code.h"
+#include "zlib_wrapper.h"
 
 namespace veldrin {
 
@@ -28,6 +29,9 @@ public:
     // The finished file: closing tags, signature, length, optional compression.
     Bytes GetOutputData(std::span<const std::uint8_t> pHeader, std::span<const std::uint8_t> pContents,
                         std::int32_t pCompFlag) const;
+    // The same compressed file from a stream that was started with the header
+    // as its prefix and has taken the contents: the bytes are identical.
+    Bytes GetOutputData(ZlibStream&& pCompressedContents) const;
 
     // The four tags of one image symbol.
     Bytes GetDefineBitsJPEG3(std::uint16_t pCharacterId, std::span<const std::uint8_t> pJpeg,

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -54,7 +55,66 @@ private:
     z_stream m_stream{};
 };
 
+[[noreturn]] void ThrowZlibError(const z_stream& pStream, int pStatus) {
+    throw Error(std::string("cannot compress: ") + (pStream.msg != nullptr ? pStream.msg : zError(pStatus)));
+}
+
 }  // namespace
+
+struct ZlibStream::State {
+    Deflater Stream;
+    bool Failed = false;
+};
+
+ZlibStream::ZlibStream(Bytes pPrefix)
+    : m_pState(std::make_unique<State>()),
+      m_out(std::move(pPrefix)),
+      m_iPrefix(m_out.size()),
+      m_iWritten(m_out.size()) {}
+
+ZlibStream::~ZlibStream() = default;
+
+void ZlibStream::Append(std::span<const std::uint8_t> pInput) { Deflate(pInput, Z_NO_FLUSH); }
+
+Bytes ZlibStream::Finish(std::span<const std::uint8_t> pLast) && {
+    Deflate(pLast, Z_FINISH);
+    m_out.resize(m_iWritten);
+    return std::move(m_out);
+}
+
+void ZlibStream::Deflate(std::span<const std::uint8_t> pInput, int pFlush) {
+    if (m_pState->Failed) {
+        throw Error("cannot compress: the stream failed earlier");
+    }
+    CheckSize(m_iInput + pInput.size());
+    z_stream& zs = *m_pState->Stream.Get();
+    zs.next_in = const_cast<Bytef*>(pInput.data());
+    zs.avail_in = static_cast<uInt>(pInput.size());
+    // Room for the whole piece and some: JPEG data hardly shrinks. The
+    // buffer only grows by what is asked here, so little of it stays unused.
+    constexpr std::size_t kSlack = 64 * 1024;
+    for (;;) {
+        if (m_out.size() - m_iWritten < kSlack) {
+            m_out.resize(m_iWritten + zs.avail_in + kSlack);
+        }
+        zs.next_out = m_out.data() + m_iWritten;
+        zs.avail_out = static_cast<uInt>(m_out.size() - m_iWritten);
+        const uInt room = zs.avail_out;
+        const int status = deflate(&zs, pFlush);
+        m_iWritten += room - zs.avail_out;
+        // Z_BUF_ERROR only says no progress was possible this time; the loop
+        // below never calls again without input or room.
+        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+            m_pState->Failed = true;
+            ThrowZlibError(zs, status);
+        }
+        const bool done = pFlush == Z_FINISH ? status == Z_STREAM_END : zs.avail_in == 0 && zs.avail_out != 0;
+        if (done) {
+            break;
+        }
+    }
+    m_iInput += pInput.size();
+}
 
 void ZlibWrapper::AppendCompressed(std::span<const std::uint8_t> pFirst, std::span<const std::uint8_t> pSecond,
                                    Bytes& pOut) const {
@@ -78,7 +138,7 @@ void ZlibWrapper::AppendCompressed(std::span<const std::uint8_t> pFirst, std::sp
     }
     if (status != Z_STREAM_END) {
         pOut.resize(start);
-        throw Error(std::string("cannot compress: ") + (zs->msg != nullptr ? zs->msg : zError(status)));
+        ThrowZlibError(*zs.Get(), status);
     }
     pOut.resize(start + zs->total_out);
 }

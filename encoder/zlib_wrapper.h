@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "byte_writer.h"
@@ -30,6 +31,37 @@ public:
 
 private:
     ZlibWrapper() = default;
+};
+
+// One zlib stream at the default level over input that arrives in pieces,
+// compressed as it arrives. The stream is byte for byte the one-shot stream of
+// the pieces joined: deflate's output does not depend on how its input is
+// split, as long as nothing is flushed before the end.
+class ZlibStream {
+public:
+    // The compressed bytes follow pPrefix in the finished output.
+    explicit ZlibStream(Bytes pPrefix);
+    ~ZlibStream();
+    ZlibStream(const ZlibStream&) = delete;
+    ZlibStream& operator=(const ZlibStream&) = delete;
+
+    // Throws Error with zlib's message; the stream is then unusable.
+    void Append(std::span<const std::uint8_t> pInput);
+    // Appends pLast, ends the stream and hands over prefix + stream.
+    Bytes Finish(std::span<const std::uint8_t> pLast) &&;
+
+    std::size_t PrefixSize() const { return m_iPrefix; }
+    std::uint64_t InputSize() const { return m_iInput; }
+
+private:
+    struct State;
+    void Deflate(std::span<const std::uint8_t> pInput, int pFlush);
+
+    std::unique_ptr<State> m_pState;  // z_stream points back at itself: it never moves
+    Bytes m_out;
+    std::size_t m_iPrefix;
+    std::size_t m_iWritten;
+    std::uint64_t m_iInput = 0;
 };
 
 }  // namespace veldrin

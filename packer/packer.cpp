@@ -1,7 +1,10 @@
 #include "packer/packer.h"
 
+#include <exception>
+
 #include "encoder/error.h"
 #include "encoder/tag_maker.h"
+#include "packer/allocator.h"
 
 namespace veldrin {
 
@@ -19,7 +22,29 @@ Packer::Packer(bool pCompFlag, std::int32_t pQuality) : m_bCompFlag(pCompFlag), 
     prologue.Raw(tags.GetFileAttr());
     prologue.Raw(tags.GetBackColor(kWhite));
     prologue.Raw(tags.GetLabelData());
-    m_lstContents = std::move(prologue).Take();
+    const Bytes start = std::move(prologue).Take();
+    m_lstContents.reserve(kMovieBufferReserve);
+    m_lstContents.assign(start.begin(), start.end());
+    if (m_bCompFlag) {
+        Bytes prefix;
+        prefix.reserve(kMovieBufferReserve);
+        prefix.assign(m_lstHeader.begin(), m_lstHeader.end());
+        m_pBodyStream = std::make_unique<ZlibStream>(std::move(prefix));
+        CompressAppended(m_lstContents);
+    }
+}
+
+void Packer::CompressAppended(std::span<const std::uint8_t> pAppended) noexcept {
+    if (!m_pBodyStream) {
+        return;
+    }
+    // The running compression is only a head start: should it fail, the
+    // output is compressed in one go at the end, as ToByte() does.
+    try {
+        m_pBodyStream->Append(pAppended);
+    } catch (const std::exception&) {
+        m_pBodyStream.reset();
+    }
 }
 
 void Packer::CheckRoomFor(const std::filesystem::path& pImageName) const {
@@ -41,10 +66,19 @@ void Packer::AppendImageSymbol(const Bytes& pSymbol) {
     m_lstContents.insert(m_lstContents.end(), pSymbol.begin(), pSymbol.end());
     m_iCount += 3;
     m_iDepth += 1;
+    CompressAppended(pSymbol);
 }
 
 Bytes Packer::ToByte() const {
     return TagMaker::Instance().GetOutputData(m_lstHeader, m_lstContents, m_bCompFlag ? 1 : 0);
+}
+
+Bytes Packer::TakeByte() {
+    if (!m_pBodyStream) {
+        return ToByte();
+    }
+    const std::unique_ptr<ZlibStream> stream = std::move(m_pBodyStream);
+    return TagMaker::Instance().GetOutputData(std::move(*stream));
 }
 
 }  // namespace veldrin

@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <span>
 #include <string_view>
 
 #include "encoder/byte_writer.h"
+#include "encoder/zlib_wrapper.h"
 
 namespace veldrin {
 
@@ -19,6 +22,8 @@ Bytes BuildImageSymbol(const std::filesystem::path& pImageName, std::u16string_v
 
 // One conversion: the options, the file's two byte lists and the id and depth
 // counters. Images are appended as symbols; ToByte() builds the file afresh.
+// With compression the contents are also compressed as they grow, so that
+// TakeByte() at the end only has the last bytes left to compress.
 class Packer {
 public:
     Packer(bool pCompFlag, std::int32_t pQuality);
@@ -33,6 +38,10 @@ public:
     void AppendImageSymbol(const Bytes& pSymbol);
 
     Bytes ToByte() const;
+    // The same bytes as ToByte(), finishing the running compression instead of
+    // compressing the whole body again. Ends that compression: any later
+    // output is built afresh.
+    Bytes TakeByte();
 
     bool CompFlag() const { return m_bCompFlag; }
     std::int32_t JpegQuality() const { return m_iJpegQuality; }
@@ -42,12 +51,15 @@ public:
     const Bytes& Contents() const { return m_lstContents; }
 
 private:
+    void CompressAppended(std::span<const std::uint8_t> pAppended) noexcept;
+
     bool m_bCompFlag;
     std::int32_t m_iJpegQuality;
     std::int32_t m_iCount = 1;
     std::int32_t m_iDepth = 1;
     Bytes m_lstHeader;
     Bytes m_lstContents;
+    std::unique_ptr<ZlibStream> m_pBodyStream;  // has taken all of m_lstContents
 };
 
 }  // namespace veldrin

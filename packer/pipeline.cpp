@@ -12,14 +12,23 @@ namespace veldrin {
 
 namespace {
 
+// How far ahead of the consumer entries may be claimed, per job. The consumer
+// prepares images too, and while it works on a large one the others must not
+// run out of room: finished symbols are small (JPEG and compressed alpha), the
+// decoded images, one per thread, are what costs memory.
+constexpr std::size_t kSymbolsPerJob = 8;
+
 struct Prepared {
     Bytes Symbol;
     std::exception_ptr Failure;
 };
 
-// Workers claim entries in order, never more than m_iWindow ahead of the
-// consumer: that bounds the decoded images (one per worker) and the finished
-// symbols waiting, however long the list.
+// Entries are claimed in list order, never more than m_iWindow ahead of the
+// consumer: that bounds the decoded images (one per thread) and the finished
+// symbols waiting, however long the list. The consumer (the calling thread)
+// prepares entries too whenever the one it needs next is not ready yet, so it
+// seldom sleeps and a job costs one thread fewer; handing work between
+// threads costs far more than the bookkeeping.
 class SymbolPipeline {
 public:
     SymbolPipeline(std::span<const ImageEntry> pEntries, const Packer& pPacker, unsigned pJobs)
@@ -27,10 +36,10 @@ public:
           m_iQuality(pPacker.JpegQuality()),
           m_iFirstId(pPacker.Count()),
           m_iFirstDepth(pPacker.Depth()),
-          m_iWindow(2 * static_cast<std::size_t>(pJobs)),
+          m_iWindow(kSymbolsPerJob * static_cast<std::size_t>(pJobs)),
           m_slots(pEntries.size()) {
-        for (unsigned i = 0; i < pJobs; ++i) {
-            m_workers.emplace_back([this] { Work(); });
+        for (unsigned i = 1; i < pJobs; ++i) {
+            m_helpers.emplace_back([this] { Help(); });
         }
     }
     ~SymbolPipeline() {
@@ -38,23 +47,31 @@ public:
             std::lock_guard lock(m_mutex);
             m_bAbort = true;
         }
-        m_changed.notify_all();
-        for (std::thread& worker : m_workers) {
-            worker.join();
+        m_room.notify_all();
+        for (std::thread& helper : m_helpers) {
+            helper.join();
         }
     }
     SymbolPipeline(const SymbolPipeline&) = delete;
     SymbolPipeline& operator=(const SymbolPipeline&) = delete;
 
-    // Blocks until entry pIndex is prepared; rethrows its failure.
+    // Entry pIndex prepared, by whichever thread got to it; rethrows its failure.
     Bytes Take(std::size_t pIndex) {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_slots[pIndex].has_value(); });
+        while (!m_slots[pIndex].has_value()) {
+            if (CanClaim()) {
+                PrepareNext(lock);
+            } else {
+                m_bConsumerWaiting = true;
+                m_ready.wait(lock);
+                m_bConsumerWaiting = false;
+            }
+        }
         Prepared prepared = std::move(*m_slots[pIndex]);
         m_slots[pIndex].reset();
         m_iConsumed = pIndex + 1;
         lock.unlock();
-        m_changed.notify_all();
+        m_room.notify_one();
         if (prepared.Failure) {
             std::rethrow_exception(prepared.Failure);
         }
@@ -62,22 +79,28 @@ public:
     }
 
 private:
-    void Work() {
+    bool CanClaim() const { return m_iNext < m_slots.size() && m_iNext < m_iConsumed + m_iWindow; }
+
+    // Claims the next entry and prepares it with the lock released.
+    void PrepareNext(std::unique_lock<std::mutex>& pLock) {
+        const std::size_t index = m_iNext++;
+        pLock.unlock();
+        Prepared prepared = Prepare(index);
+        pLock.lock();
+        m_slots[index] = std::move(prepared);
+    }
+
+    void Help() {
+        std::unique_lock lock(m_mutex);
         for (;;) {
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [&] {
-                return m_bAbort || m_iNext >= m_slots.size() || m_iNext < m_iConsumed + m_iWindow;
-            });
+            m_room.wait(lock, [&] { return m_bAbort || m_iNext >= m_slots.size() || CanClaim(); });
             if (m_bAbort || m_iNext >= m_slots.size()) {
                 return;
             }
-            const std::size_t index = m_iNext++;
-            lock.unlock();
-            Prepared prepared = Prepare(index);
-            lock.lock();
-            m_slots[index] = std::move(prepared);
-            lock.unlock();
-            m_changed.notify_all();
+            PrepareNext(lock);
+            if (m_bConsumerWaiting) {
+                m_ready.notify_one();
+            }
         }
     }
 
@@ -100,12 +123,14 @@ private:
     const std::int32_t m_iFirstDepth;
     const std::size_t m_iWindow;
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    std::condition_variable m_ready;  // a slot was filled while the consumer waited
+    std::condition_variable m_room;   // the window moved on
     std::vector<std::optional<Prepared>> m_slots;
     std::size_t m_iNext = 0;
     std::size_t m_iConsumed = 0;
+    bool m_bConsumerWaiting = false;
     bool m_bAbort = false;
-    std::vector<std::thread> m_workers;
+    std::vector<std::thread> m_helpers;
 };
 
 bool AddInline(Packer& pPacker, std::span<const ImageEntry> pEntries,

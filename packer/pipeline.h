@@ -16,7 +16,8 @@ struct ImageEntry {
 };
 
 // Adds every entry to pPacker in list order. Up to pJobs images are prepared
-// at once on worker threads (0: one per core); their symbols are appended
+// at once (0: one per core), by pJobs - 1 helper threads and the calling
+// thread; their symbols are appended
 // strictly in order with the ids and depths that one-by-one adding gives, so
 // the movie is the same whatever the number of jobs. pAfterEach(done) runs on
 // the calling thread after each image; returning false stops there.

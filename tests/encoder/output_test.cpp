@@ -88,3 +88,85 @@ TEST(ZlibWrapper, TwoPiecesGiveTheOneShotStream) {
 
 }  // namespace
 }  // namespace veldrin
+
+namespace veldrin {
+namespace {
+
+// Partly compressible, partly random bytes: long matches, literals and
+// stretches that do not shrink, like a movie of JPEG data and alpha planes.
+Bytes MixedBytes(std::size_t pSize, std::uint32_t pSeed) {
+    Bytes data(pSize);
+    for (std::size_t i = 0; i < pSize; ++i) {
+        pSeed = pSeed * 1103515245u + 12345u;
+        data[i] = static_cast<std::uint8_t>((i / 4096) % 3 == 0 ? pSeed >> 24 : i / 100 + (i % 7 == 0));
+    }
+    return data;
+}
+
+struct Chunking {
+    const char* Name;
+    std::size_t Size;
+    std::vector<std::size_t> Pieces;  // repeated until the data runs out; 0 feeds an empty piece
+};
+
+class ZlibStreamChunks : public ::testing::TestWithParam<Chunking> {};
+
+// However the input is split, the stream is the one-shot stream of the
+// pieces joined, after the prefix.
+TEST_P(ZlibStreamChunks, GiveTheOneShotStream) {
+    const Chunking& chunking = GetParam();
+    const Bytes data = MixedBytes(chunking.Size, 99);
+    const Bytes last = {0x40, 0x00, 0x00, 0x00};
+    ZlibStream stream(kHeader);
+    std::size_t at = 0;
+    for (std::size_t k = 0; at < data.size(); ++k) {
+        const std::size_t piece = std::min(chunking.Pieces[k % chunking.Pieces.size()], data.size() - at);
+        stream.Append(std::span(data).subspan(at, piece));
+        at += piece;
+    }
+    EXPECT_EQ(stream.InputSize(), data.size());
+    const Bytes streamed = std::move(stream).Finish(last);
+
+    Bytes expected = kHeader;
+    Bytes joined = data;
+    joined.insert(joined.end(), last.begin(), last.end());
+    ZlibWrapper::Instance().AppendCompressed(joined, expected);
+    EXPECT_TRUE(SameBytes(streamed, expected));
+    EXPECT_TRUE(SameBytes(Inflate(streamed, kHeader.size()), joined));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, ZlibStreamChunks,
+    ::testing::Values(Chunking{"Nothing", 0, {1}}, Chunking{"OneByteAtATime", 20000, {1}},
+                      Chunking{"EmptyPiecesBetween", 50000, {0, 777, 0, 3}},
+                      Chunking{"UnevenSmall", 300000, {1, 5000, 17, 65536, 3}},
+                      Chunking{"PiecesLargerThanTheWindow", 3000000, {40000, 250000, 1000000}},
+                      Chunking{"OnePiece", 3000000, {3000000}}),
+    [](const auto& pInfo) { return std::string(pInfo.param.Name); });
+
+// A movie whose contents were compressed on the way is the very file the
+// one-shot road builds: signature, length and stream.
+TEST(GetOutputData, FromARunningStreamIsTheOneShotFile) {
+    for (std::size_t images : {0u, 1u, 40u}) {
+        Bytes contents = kPrologue;
+        ZlibStream stream(kHeader);
+        stream.Append(kPrologue);
+        for (std::size_t i = 0; i < images; ++i) {
+            const Bytes symbol = MixedBytes(30000 + 977 * i, static_cast<std::uint32_t>(i));
+            contents.insert(contents.end(), symbol.begin(), symbol.end());
+            stream.Append(symbol);
+        }
+        const Bytes streamed = TagMaker::Instance().GetOutputData(std::move(stream));
+        EXPECT_TRUE(SameBytes(streamed, Assemble(contents, 1))) << images << " images";
+    }
+}
+
+TEST(GetOutputData, FromARunningStreamEmptyMovie) {
+    ZlibStream stream(kHeader);
+    stream.Append(kPrologue);
+    const Bytes out = TagMaker::Instance().GetOutputData(std::move(stream));
+    EXPECT_TRUE(SameBytes(Bytes(out.begin(), out.begin() + 8), Hex("43 57 53 09 39 00 00 00")));
+}
+
+}  // namespace
+}  // namespace veldrin

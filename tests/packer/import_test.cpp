@@ -150,6 +150,9 @@ TEST_F(Import, FailureLeavesTheJobAsAfterTheImagesBefore) {
         EXPECT_EQ(packer.Contents(), before);
         EXPECT_EQ(packer.Count(), 7);
         EXPECT_EQ(packer.Depth(), 3);
+        packer.AddImageWithAlpha(Opaque("c.png"), u"c");
+        const Bytes afresh = packer.ToByte();
+        EXPECT_EQ(packer.TakeByte(), afresh) << "the failed image left no trace in the running compression";
     }
 }
 
@@ -173,6 +176,26 @@ TEST_F(Import, The21846thImageIsRefused) {
             << e.what();
     }
     EXPECT_EQ(packer.Contents().size(), size);
+}
+
+// TakeByte finishes the compression that ran while images were added; the
+// file is the one ToByte builds from scratch, and both stay available after.
+TEST_F(Import, TakeByteGivesTheFileToByteBuilds) {
+    for (bool compress : {false, true}) {
+        Packer packer(compress, 80);
+        const Bytes empty = packer.ToByte();
+        packer.AddImageWithAlpha(Opaque("a.png"), u"a");
+        packer.AddImageWithAlpha(Opaque("b.png"), u"b");
+        const Bytes two = packer.ToByte();
+        EXPECT_NE(two, empty);
+        EXPECT_EQ(packer.TakeByte(), two) << "compress " << compress;
+        EXPECT_EQ(packer.TakeByte(), two) << "a second time";
+        EXPECT_EQ(packer.ToByte(), two);
+        packer.AddImageWithAlpha(Opaque("c.png"), u"c");
+        EXPECT_EQ(packer.TakeByte(), packer.ToByte()) << "images added after it still count";
+    }
+    Packer nothing(true, 80);
+    EXPECT_EQ(nothing.TakeByte(), Packer(true, 80).ToByte());
 }
 
 TEST_F(Import, ToByteGrowsByTheSymbol) {

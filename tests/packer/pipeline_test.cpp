@@ -27,7 +27,9 @@ std::vector<ImageEntry> CorpusEntries() {
 Bytes Pack(const std::vector<ImageEntry>& pEntries, unsigned pJobs, bool pCompress) {
     Packer packer(pCompress, 70);
     EXPECT_TRUE(AddImages(packer, pEntries, pJobs, [](std::size_t) { return true; }));
-    return packer.ToByte();
+    const Bytes afresh = packer.ToByte();
+    EXPECT_EQ(packer.TakeByte(), afresh) << "compressed on the way or at the end, the file is the same";
+    return afresh;
 }
 
 TEST(AddImages, SameBytesWhateverTheNumberOfJobs) {

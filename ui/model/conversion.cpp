@@ -21,7 +21,7 @@ ConversionResult Convert(const ConversionRequest& pRequest, const std::vector<Co
     if (!completed || pReporter.StopRequested()) {
         return ConversionResult::Stopped;
     }
-    WriteFileAtomically(pRequest.OutputPath, packer.ToByte());
+    WriteFileAtomically(pRequest.OutputPath, packer.TakeByte());
     pReporter.UpdateStatusLabel("complete!!");
     pReporter.UpdateProgress(0);
     return ConversionResult::Completed;
