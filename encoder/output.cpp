@@ -58,4 +58,14 @@ Bytes TagMaker::GetOutputData(ZlibStream&& pCompressedContents) const {
     return result;
 }
 
+Bytes TagMaker::GetOutputData(std::span<const std::uint8_t> pHeader, Bytes&& pContents) const {
+    const std::uint32_t fileLength = FileLength(pHeader.size() + pContents.size());
+    Bytes result = std::move(pContents);
+    result.reserve(fileLength);
+    result.insert(result.begin(), pHeader.begin(), pHeader.end());
+    result.insert(result.end(), kClosingTags.begin(), kClosingTags.end());
+    StampHeader(result, fileLength, 0);
+    return result;
+}
+
 }  // namespace veldrin

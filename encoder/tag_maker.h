@@ -32,6 +32,9 @@ public:
     // The same compressed file from a stream that was started with the header
     // as its prefix and has taken the contents: the bytes are identical.
     Bytes GetOutputData(ZlibStream&& pCompressedContents) const;
+    // The same plain file built in the contents' own buffer (header moved in
+    // front, closing tags after), so the body is not copied.
+    Bytes GetOutputData(std::span<const std::uint8_t> pHeader, Bytes&& pContents) const;
 
     // The four tags of one image symbol.
     Bytes GetDefineBitsJPEG3(std::uint16_t pCharacterId, std::span<const std::uint8_t> pJpeg,

@@ -1,6 +1,7 @@
 #include "packer/packer.h"
 
 #include <exception>
+#include <stdexcept>
 
 #include "encoder/error.h"
 #include "encoder/tag_maker.h"
@@ -55,6 +56,7 @@ void Packer::CheckRoomFor(const std::filesystem::path& pImageName) const {
 }
 
 void Packer::AddImageWithAlpha(const std::filesystem::path& pImageName, std::u16string_view pInstanceName) {
+    CheckNotSpent();
     CheckRoomFor(pImageName);
     // The symbol is built whole before anything changes here, so a failure
     // leaves the contents and both counters as they were.
@@ -62,7 +64,14 @@ void Packer::AddImageWithAlpha(const std::filesystem::path& pImageName, std::u16
                                        static_cast<std::uint16_t>(m_iCount), static_cast<std::uint16_t>(m_iDepth)));
 }
 
+void Packer::CheckNotSpent() const {
+    if (m_lstContents.empty()) {  // never so before TakeByte(): the prologue is always there
+        throw std::logic_error("the movie was already taken out of this packing job");
+    }
+}
+
 void Packer::AppendImageSymbol(const Bytes& pSymbol) {
+    CheckNotSpent();
     m_lstContents.insert(m_lstContents.end(), pSymbol.begin(), pSymbol.end());
     m_iCount += 3;
     m_iDepth += 1;
@@ -70,15 +79,24 @@ void Packer::AppendImageSymbol(const Bytes& pSymbol) {
 }
 
 Bytes Packer::ToByte() const {
+    CheckNotSpent();
     return TagMaker::Instance().GetOutputData(m_lstHeader, m_lstContents, m_bCompFlag ? 1 : 0);
 }
 
 Bytes Packer::TakeByte() {
-    if (!m_pBodyStream) {
-        return ToByte();
+    CheckNotSpent();
+    const TagMaker& tags = TagMaker::Instance();
+    Bytes file;
+    if (m_pBodyStream) {
+        const std::unique_ptr<ZlibStream> stream = std::move(m_pBodyStream);
+        file = tags.GetOutputData(std::move(*stream));
+    } else if (m_bCompFlag) {
+        file = ToByte();  // the running compression failed: compress in one go
+    } else {
+        file = tags.GetOutputData(m_lstHeader, std::move(m_lstContents));
     }
-    const std::unique_ptr<ZlibStream> stream = std::move(m_pBodyStream);
-    return TagMaker::Instance().GetOutputData(std::move(*stream));
+    m_lstContents = Bytes();
+    return file;
 }
 
 }  // namespace veldrin

@@ -38,9 +38,9 @@ public:
     void AppendImageSymbol(const Bytes& pSymbol);
 
     Bytes ToByte() const;
-    // The same bytes as ToByte(), finishing the running compression instead of
-    // compressing the whole body again. Ends that compression: any later
-    // output is built afresh.
+    // The same bytes as ToByte(), without building them a second time: a
+    // running compression is finished, plain contents become the file in
+    // their own buffer. Leaves the packer spent, with no contents.
     Bytes TakeByte();
 
     bool CompFlag() const { return m_bCompFlag; }
@@ -52,6 +52,7 @@ public:
 
 private:
     void CompressAppended(std::span<const std::uint8_t> pAppended) noexcept;
+    void CheckNotSpent() const;
 
     bool m_bCompFlag;
     std::int32_t m_iJpegQuality;

@@ -161,6 +161,18 @@ TEST(GetOutputData, FromARunningStreamIsTheOneShotFile) {
     }
 }
 
+// Plain contents moved in become the file itself: same bytes as the copy.
+TEST(GetOutputData, PlainFromMovedContentsIsTheSameFile) {
+    for (const Bytes& contents : {Bytes{}, kPrologue, MixedBytes(100000, 5)}) {
+        const Bytes copied = Assemble(contents, 0);
+        Bytes moved = contents;
+        EXPECT_TRUE(SameBytes(TagMaker::Instance().GetOutputData(kHeader, std::move(moved)), copied));
+    }
+    const Bytes header = Hex("00 57 53 09 00 00 00 00 AB");
+    EXPECT_TRUE(SameBytes(TagMaker::Instance().GetOutputData(header, Hex("01")),
+                          Hex("46 57 53 09 0E 00 00 00 AB 01 40 00 00 00")));
+}
+
 TEST(GetOutputData, FromARunningStreamEmptyMovie) {
     ZlibStream stream(kHeader);
     stream.Append(kPrologue);

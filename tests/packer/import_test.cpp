@@ -178,8 +178,9 @@ TEST_F(Import, The21846thImageIsRefused) {
     EXPECT_EQ(packer.Contents().size(), size);
 }
 
-// TakeByte finishes the compression that ran while images were added; the
-// file is the one ToByte builds from scratch, and both stay available after.
+// TakeByte finishes the compression that ran while images were added, or
+// turns the plain contents into the file; either way the file is the one
+// ToByte builds from scratch, and the packing job is spent after it.
 TEST_F(Import, TakeByteGivesTheFileToByteBuilds) {
     for (bool compress : {false, true}) {
         Packer packer(compress, 80);
@@ -189,13 +190,14 @@ TEST_F(Import, TakeByteGivesTheFileToByteBuilds) {
         const Bytes two = packer.ToByte();
         EXPECT_NE(two, empty);
         EXPECT_EQ(packer.TakeByte(), two) << "compress " << compress;
-        EXPECT_EQ(packer.TakeByte(), two) << "a second time";
-        EXPECT_EQ(packer.ToByte(), two);
-        packer.AddImageWithAlpha(Opaque("c.png"), u"c");
-        EXPECT_EQ(packer.TakeByte(), packer.ToByte()) << "images added after it still count";
+        EXPECT_TRUE(packer.Contents().empty());
+        EXPECT_THROW(packer.TakeByte(), std::logic_error);
+        EXPECT_THROW(packer.ToByte(), std::logic_error);
+        EXPECT_THROW(packer.AddImageWithAlpha(Opaque("c.png"), u"c"), std::logic_error);
+
+        Packer nothing(compress, 80);
+        EXPECT_EQ(nothing.TakeByte(), empty) << "a movie of no images, compress " << compress;
     }
-    Packer nothing(true, 80);
-    EXPECT_EQ(nothing.TakeByte(), Packer(true, 80).ToByte());
 }
 
 TEST_F(Import, ToByteGrowsByTheSymbol) {

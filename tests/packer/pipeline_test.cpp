@@ -28,7 +28,7 @@ Bytes Pack(const std::vector<ImageEntry>& pEntries, unsigned pJobs, bool pCompre
     Packer packer(pCompress, 70);
     EXPECT_TRUE(AddImages(packer, pEntries, pJobs, [](std::size_t) { return true; }));
     const Bytes afresh = packer.ToByte();
-    EXPECT_EQ(packer.TakeByte(), afresh) << "compressed on the way or at the end, the file is the same";
+    EXPECT_EQ(packer.TakeByte(), afresh) << "taken or built afresh, the file is the same";
     return afresh;
 }
 
