@@ -1,5 +1,7 @@
 // One image file in, its four tags out.
 
+#include <new>
+
 #include "encoder/error.h"
 #include "encoder/tag_maker.h"
 #include "packer/imaging.h"
@@ -14,12 +16,10 @@ std::u16string_view UpToNul(std::u16string_view pName) {
     return pName.substr(0, pName.find(u'\0'));
 }
 
-}  // namespace
-
-Bytes BuildImageSymbol(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
-                       std::int32_t pQuality, std::uint16_t pFirstId, std::uint16_t pDepth) {
+Bytes BuildSymbol(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
+                  std::int32_t pQuality, std::uint16_t pFirstId, std::uint16_t pDepth) {
     const std::string name = pImageName.string();
-    RgbaImage image = DecodeImage(ReadFileBytes(pImageName), name);
+    RgbaImage image = DecodeImage(ReadImageFile(pImageName), name);
     // Bitmap colour is premultiplied by alpha in the movie; players clamp
     // each channel to alpha, so unpremultiplied colour shows bright fringes.
     const Bytes alpha = TakeAlphaAndPremultiply(image);
@@ -37,6 +37,18 @@ Bytes BuildImageSymbol(const std::filesystem::path& pImageName, std::u16string_v
     symbol.Raw(tags.GetDefineSprite(spriteId, shapeId, pDepth));
     symbol.Raw(tags.GetPlaceObject2(spriteId, pDepth, UpToNul(pInstanceName)));
     return std::move(symbol).Take();
+}
+
+}  // namespace
+
+Bytes BuildImageSymbol(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
+                       std::int32_t pQuality, std::uint16_t pFirstId, std::uint16_t pDepth) {
+    try {
+        return BuildSymbol(pImageName, pInstanceName, pQuality, pFirstId, pDepth);
+    } catch (const std::bad_alloc&) {
+        // A large image on a small machine: say which one, like every other failure.
+        throw Error(pImageName.string() + ": not enough memory to convert this image");
+    }
 }
 
 }  // namespace veldrin

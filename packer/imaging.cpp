@@ -51,7 +51,22 @@ ImageFormat SniffFormat(std::span<const std::uint8_t> pData) {
     return ImageFormat::Unknown;
 }
 
-std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& pFile) {
+namespace {
+
+[[noreturn]] void ThrowNotAnImage(const std::string& pName) {
+    throw Error(pName + ": not a PNG, JPEG or GIF image");
+}
+
+[[noreturn]] void ThrowTooLarge(const std::filesystem::path& pFile, std::uintmax_t pSize) {
+    throw Error(pFile.string() + ": the file is " + std::to_string(pSize) +
+                " bytes, larger than Veldrin reads (2 GiB)");
+}
+
+// Reads pFile whole. pCheckStart sees the first bytes (up to kSniffBytes)
+// before the rest is read, so a file can be refused without reading it all.
+template <typename CheckStart>
+std::vector<std::uint8_t> ReadWhole(const std::filesystem::path& pFile, CheckStart pCheckStart) {
+    constexpr std::size_t kSniffBytes = 8;
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(pFile, error);
     if (error) {
@@ -61,12 +76,23 @@ std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& pFile) {
     if (!file) {
         ThrowCannotRead(pFile, errno);
     }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    std::vector<std::uint8_t> bytes(std::min<std::uintmax_t>(size, kSniffBytes));
     std::size_t done = std::fread(bytes.data(), 1, bytes.size(), file.get());
+    pCheckStart(std::span<const std::uint8_t>(bytes.data(), done));
+    if (size > kMaxFileBytes) {
+        ThrowTooLarge(pFile, size);
+    }
+    if (done == bytes.size()) {
+        bytes.resize(static_cast<std::size_t>(size));
+        done += std::fread(bytes.data() + done, 1, bytes.size() - done, file.get());
+    }
     // The size is only a hint: the file may have changed since it was taken.
     std::uint8_t chunk[4096];
     while (done == bytes.size() && !std::feof(file.get()) && !std::ferror(file.get())) {
         const std::size_t more = std::fread(chunk, 1, sizeof chunk, file.get());
+        if (done + more > kMaxFileBytes) {
+            ThrowTooLarge(pFile, done + more);
+        }
         bytes.insert(bytes.end(), chunk, chunk + more);
         done += more;
     }
@@ -75,6 +101,20 @@ std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& pFile) {
     }
     bytes.resize(done);
     return bytes;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& pFile) {
+    return ReadWhole(pFile, [](std::span<const std::uint8_t>) {});
+}
+
+std::vector<std::uint8_t> ReadImageFile(const std::filesystem::path& pFile) {
+    return ReadWhole(pFile, [&](std::span<const std::uint8_t> pStart) {
+        if (SniffFormat(pStart) == ImageFormat::Unknown) {
+            ThrowNotAnImage(pFile.string());
+        }
+    });
 }
 
 void CheckImageSize(std::uint64_t pWidth, std::uint64_t pHeight, const std::string& pName) {
@@ -106,7 +146,7 @@ RgbaImage DecodeImage(std::span<const std::uint8_t> pData, const std::string& pN
     case ImageFormat::Unknown:
         break;
     }
-    throw Error(pName + ": not a PNG, JPEG or GIF image");
+    ThrowNotAnImage(pName);
 }
 
 }  // namespace veldrin

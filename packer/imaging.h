@@ -31,8 +31,16 @@ constexpr std::uint64_t kMaxPixels = 1ull << 28;
 // By signature bytes only; the file name plays no part.
 ImageFormat SniffFormat(std::span<const std::uint8_t> pData);
 
-// The whole file. Throws Error "<file>: cannot read: <reason>".
+// Largest file read. Generous: no image within the pixel cap needs a file
+// this large; the cap only keeps a huge file from filling memory.
+constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{1} << 31;
+
+// The whole file. Throws Error "<file>: cannot read: <reason>", or names the
+// file as too large.
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& pFile);
+// The same for an image: a file that does not start like a PNG, JPEG or GIF
+// is refused after its first bytes, without reading the rest.
+std::vector<std::uint8_t> ReadImageFile(const std::filesystem::path& pFile);
 
 // Decodes a PNG, JPEG or GIF by its content. pName only appears in error
 // messages (the file path as the user gave it). All functions here are

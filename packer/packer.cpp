@@ -1,6 +1,7 @@
 #include "packer/packer.h"
 
 #include <exception>
+#include <new>
 #include <stdexcept>
 
 #include "encoder/error.h"
@@ -13,6 +14,16 @@ namespace {
 constexpr std::uint16_t kStageWidth = 550;
 constexpr std::uint16_t kStageHeight = 400;
 constexpr std::int32_t kWhite = -1;
+
+// Only address space: where even that is short (a tight limit on it, strict
+// overcommit), the buffer simply grows as it would have without it.
+void ReserveMovieBuffer(Bytes& pBuffer) {
+    try {
+        pBuffer.reserve(kMovieBufferReserve);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 }  // namespace
 
 Packer::Packer(bool pCompFlag, std::int32_t pQuality) : m_bCompFlag(pCompFlag), m_iJpegQuality(pQuality) {
@@ -24,11 +35,11 @@ Packer::Packer(bool pCompFlag, std::int32_t pQuality) : m_bCompFlag(pCompFlag), 
     prologue.Raw(tags.GetBackColor(kWhite));
     prologue.Raw(tags.GetLabelData());
     const Bytes start = std::move(prologue).Take();
-    m_lstContents.reserve(kMovieBufferReserve);
+    ReserveMovieBuffer(m_lstContents);
     m_lstContents.assign(start.begin(), start.end());
     if (m_bCompFlag) {
         Bytes prefix;
-        prefix.reserve(kMovieBufferReserve);
+        ReserveMovieBuffer(prefix);
         prefix.assign(m_lstHeader.begin(), m_lstHeader.end());
         m_pBodyStream = std::make_unique<ZlibStream>(std::move(prefix));
         CompressAppended(m_lstContents);

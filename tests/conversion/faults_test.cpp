@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <thread>
 
 #include "encoder/byte_writer.h"
@@ -121,6 +122,64 @@ TEST_F(Faults, WriteRefusedPartWay) {
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error, 2: wrong message";
+    ExpectNothingLost();
+}
+
+// Files far larger than any image: one that does not start like an image is
+// refused after its first bytes, one that does by its size; neither is read
+// (the files are sparse, so the test costs no disk).
+TEST_F(Faults, HugeFilesAreRefusedUnread) {
+    const auto garbage = m_dir / "huge.png";
+    const auto png = m_dir / "huge_signature.png";
+    WriteFile(garbage, Bytes(8, 0));
+    WriteFile(png, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+    constexpr std::uintmax_t kThreeGiB = std::uintmax_t{3} << 30;
+    std::filesystem::resize_file(garbage, kThreeGiB);
+    std::filesystem::resize_file(png, kThreeGiB);
+    EXPECT_EQ(ConvertError({{garbage, u"g"}}, m_dir / "out.swf"), garbage.string() + ": not a PNG, JPEG or GIF image");
+    EXPECT_EQ(ConvertError({{png, u"p"}}, m_dir / "out.swf"),
+              png.string() + ": the file is 3221225472 bytes, larger than Veldrin reads (2 GiB)");
+    std::filesystem::remove(garbage);
+    std::filesystem::remove(png);
+    ExpectNothingLost();
+}
+
+// An image too large for the memory left: the message names it, as every
+// other failure does. A limit on address space in a child process stands in
+// for a small machine; sanitizers map address space of their own, so not there.
+TEST_F(Faults, OutOfMemoryNamesTheImage) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "sanitizers reserve address space of their own";
+#endif
+    const auto big = m_dir / "big.png";
+    WriteFile(big, MakePng(3000, 3000, std::vector<std::uint8_t>(3000 * 3000 * 4, 120)));  // 36 MB decoded
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            pages = std::fscanf(statm, "%ld", &pages) == 1 ? pages : 0;
+            std::fclose(statm);
+        }
+        const auto room = static_cast<rlim_t>(pages * ::sysconf(_SC_PAGESIZE) + (24 << 20));
+        const rlimit limit{room, room};
+        ::setrlimit(RLIMIT_AS, &limit);
+        QuietReporter reporter;
+        try {
+            Convert({m_dir / "out.swf", false, 80, 1}, {{big, u"big"}}, reporter);
+        } catch (const Error& e) {
+            const bool named = std::string(e.what()) == big.string() + ": not enough memory to convert this image";
+            ::_exit(named ? 0 : 2);
+        } catch (...) {
+            ::_exit(3);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error, 2: wrong message, 3: not an Error";
+    std::filesystem::remove(big);
     ExpectNothingLost();
 }
 

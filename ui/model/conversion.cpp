@@ -1,12 +1,17 @@
 #include "ui/model/conversion.h"
 
+#include <new>
+
+#include "encoder/error.h"
 #include "packer/output_file.h"
 #include "packer/packer.h"
 
 namespace veldrin {
 
-ConversionResult Convert(const ConversionRequest& pRequest, const std::vector<ConversionEntry>& pEntries,
-                         ConversionReporter& pReporter) {
+namespace {
+
+ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vector<ConversionEntry>& pEntries,
+                               ConversionReporter& pReporter) {
     pReporter.UpdateStatusLabel("convert...");
     Packer packer(pRequest.CompFlag, pRequest.JpegQuality);
     // A stop is honoured between images: nothing more is reported, nothing written.
@@ -25,6 +30,18 @@ ConversionResult Convert(const ConversionRequest& pRequest, const std::vector<Co
     pReporter.UpdateStatusLabel("complete!!");
     pReporter.UpdateProgress(0);
     return ConversionResult::Completed;
+}
+
+}  // namespace
+
+ConversionResult Convert(const ConversionRequest& pRequest, const std::vector<ConversionEntry>& pEntries,
+                         ConversionReporter& pReporter) {
+    try {
+        return ConvertImages(pRequest, pEntries, pReporter);
+    } catch (const std::bad_alloc&) {
+        // Each image names itself when it does not fit; this is the movie.
+        throw Error(pRequest.OutputPath.string() + ": not enough memory to build this movie");
+    }
 }
 
 }  // namespace veldrin
