@@ -1,5 +1,6 @@
 #include "packer/packer.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -59,8 +60,13 @@ void Packer::CompressAppended(std::span<const std::uint8_t> pAppended) noexcept 
     }
 }
 
+std::size_t Packer::RoomForImages() const {
+    // An image takes the ids Count() .. Count() + 2; the last must stay 16-bit.
+    return static_cast<std::size_t>(std::max(0, (0xFFFF - m_iCount + 1) / 3));
+}
+
 void Packer::CheckRoomFor(const std::filesystem::path& pImageName) const {
-    if (m_iCount + 2 > 0xFFFF) {
+    if (RoomForImages() == 0) {
         throw Error(pImageName.string() + ": a movie holds at most " + std::to_string(kMaxImages) +
                     " images (character ids are 16-bit)");
     }

@@ -32,7 +32,9 @@ public:
     // On any failure the packing job stays exactly as it was.
     void AddImageWithAlpha(const std::filesystem::path& pImageName, std::u16string_view pInstanceName);
 
-    // Throws unless one more image fits the 16-bit character ids.
+    // How many more images fit the 16-bit character ids.
+    std::size_t RoomForImages() const;
+    // Throws unless one more image fits.
     void CheckRoomFor(const std::filesystem::path& pImageName) const;
     // Appends a symbol built with ids starting at Count() and depth Depth().
     void AppendImageSymbol(const Bytes& pSymbol);

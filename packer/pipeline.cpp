@@ -155,8 +155,7 @@ bool AddImages(Packer& pPacker, std::span<const ImageEntry> pEntries, unsigned p
         return AddInline(pPacker, pEntries, pAfterEach);
     }
     // Entries past the 16-bit id range are never prepared; adding them fails in order.
-    const auto room = static_cast<std::size_t>(std::max(0, (0xFFFF - pPacker.Count() + 1) / 3));
-    const std::span<const ImageEntry> fitting = pEntries.first(std::min(room, pEntries.size()));
+    const std::span<const ImageEntry> fitting = pEntries.first(std::min(pPacker.RoomForImages(), pEntries.size()));
     SymbolPipeline pipeline(fitting, pPacker, std::min<unsigned>(jobs, static_cast<unsigned>(fitting.size())));
     for (std::size_t i = 0; i < pEntries.size(); ++i) {
         pPacker.CheckRoomFor(pEntries[i].FileName);

@@ -163,10 +163,12 @@ TEST_F(Import, The21846thImageIsRefused) {
         one.AddImageWithAlpha(Opaque("one.png"), u"x");
         return one;
     }(), 0)[0].Body;  // any bytes do: only the counters matter here
+    EXPECT_EQ(packer.RoomForImages(), static_cast<std::size_t>(kMaxImages));
     for (int i = 0; i < kMaxImages; ++i) {
         packer.AppendImageSymbol(symbol);
     }
     EXPECT_EQ(packer.Count(), 65536);
+    EXPECT_EQ(packer.RoomForImages(), 0u);
     const std::size_t size = packer.Contents().size();
     try {
         packer.AddImageWithAlpha(Opaque("last.png"), u"last");
