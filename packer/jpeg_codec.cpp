@@ -114,16 +114,31 @@ void CmykToRgba(RgbaImage& pImage, bool pInverted) {
     }
 }
 
+// Whether an EOI marker follows the first scan. Entropy-coded data never
+// holds FF D9 (an FF there is followed by 00 or a restart marker), so a file
+// cut short inside its scans has none after them; a complete file always has one.
+bool HasEndAfterScan(std::span<const std::uint8_t> pData) {
+    static constexpr std::uint8_t kSos[] = {0xFF, 0xDA};
+    static constexpr std::uint8_t kEoi[] = {0xFF, 0xD9};
+    const auto scan = std::search(pData.begin(), pData.end(), std::begin(kSos), std::end(kSos));
+    return std::search(scan, pData.end(), std::begin(kEoi), std::end(kEoi)) != pData.end();
+}
+
 // TurboJPEG reports a file cut short only as a warning and returns the part it
 // got; such an image is refused. Other warnings (stray bytes between markers,
-// common in camera files) leave a complete image and are accepted.
-void CheckDecodeResult(tjhandle pHandle, const std::string& pName) {
+// common in camera files) leave a complete image and are accepted. TurboJPEG
+// keeps only the first warning's text, so after another warning the end of
+// the data is checked directly.
+void CheckDecodeResult(tjhandle pHandle, std::span<const std::uint8_t> pData, const std::string& pName) {
     const std::string message = TjMessage(pHandle);
     if (!IsWarning(pHandle, message)) {
         throw Error(pName + ": cannot decode JPEG: " + message);
     }
     if (IsTruncation(message)) {
         throw Error(pName + ": truncated JPEG data (" + message + ")");
+    }
+    if (!HasEndAfterScan(pData)) {
+        throw Error(pName + ": truncated JPEG data (no end of image after " + message + ")");
     }
 }
 
@@ -147,7 +162,7 @@ RgbaImage DecodeJpeg(std::span<const std::uint8_t> pData, const std::string& pNa
     const bool cmyk = header.ColourSpace == TJCS_CMYK || header.ColourSpace == TJCS_YCCK;
     if (tjDecompress2(handle.get(), pData.data(), static_cast<unsigned long>(pData.size()), image.Pixels.data(),
                       header.Width, 0, header.Height, cmyk ? TJPF_CMYK : TJPF_RGBA, kDecodeFlags) != 0) {
-        CheckDecodeResult(handle.get(), pName);
+        CheckDecodeResult(handle.get(), pData, pName);
     }
     if (cmyk) {
         CmykToRgba(image, HasAdobeMarker(pData));

@@ -125,5 +125,25 @@ TEST(FuzzRegressionJpeg, StrayBytesBetweenHeaderSegmentsAreAccepted) {
     }
 }
 
+// TurboJPEG keeps only its first warning's text: a file with stray header
+// bytes that is also cut short inside its scan must still read as truncated.
+TEST(FuzzRegressionJpeg, CutShortAfterAnEarlierWarningIsRefused) {
+    Bytes jpeg = ReadFileBytes(std::filesystem::path(VELDRIN_CORPUS_DIR) / "jpeg/hopper.jpg");
+    const Bytes dqt = {0xFF, 0xDB};
+    const auto at = std::search(jpeg.begin() + 2, jpeg.end(), dqt.begin(), dqt.end());
+    ASSERT_NE(at, jpeg.end());
+    jpeg.insert(at, {0x00, 0x11, 0x22});
+    EXPECT_NO_THROW(DecodeImage(jpeg, "stray.jpg")) << "whole, it is accepted";
+    for (const double kept : {0.3, 0.7, 0.99}) {
+        const Bytes cut(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() * kept));
+        try {
+            DecodeImage(cut, "cut.jpg");
+            ADD_FAILURE() << "accepted with " << kept << " of the data";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("cut.jpg: truncated JPEG data", 0), 0u) << e.what();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace veldrin
