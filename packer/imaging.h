@@ -16,10 +16,12 @@ struct RgbaImage {            // 8-bit RGBA, top row first, no padding
 
 enum class ImageFormat { Png, Jpeg, Gif, Unknown };
 
-// Largest side and pixel count accepted from any file. The pixel cap keeps the
-// decoded RGBA buffer at 1 GiB at most; both are checked right after the
-// header, before the pixel buffer exists.
-constexpr std::uint32_t kMaxSide = 65535;
+// Largest side and pixel count accepted from any file. The side is the most a
+// JPEG can hold (its colour goes into one), so a longer image is refused
+// before it is decoded rather than after; the pixel cap keeps the decoded RGBA
+// buffer at 1 GiB at most. Both are checked right after the header, before
+// the pixel buffer exists.
+constexpr std::uint32_t kMaxSide = 65500;
 #ifdef VELDRIN_FUZZ_MAX_PIXELS
 // Fuzzing builds lower the cap, so that a few header bytes claiming a huge
 // image cost milliseconds instead of seconds; the checks stay the same.

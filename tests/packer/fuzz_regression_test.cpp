@@ -36,8 +36,8 @@ const FuzzCase kCases[] = {
     {"jpeg_header_warning_no_table.jpg", "cannot decode JPEG: Quantization table 0x00 was not defined"},
     // giflib sets no error code when the data ends after an image descriptor.
     {"gif_ends_after_descriptor.gif", "truncated GIF data"},
-    // Within the side limit, but taller than a JPEG can be.
-    {"gif_taller_than_jpeg.gif", "cannot encode JPEG"},
+    // Taller than a JPEG can be: refused from the header, before decoding.
+    {"gif_taller_than_jpeg.gif", "2x65535 px is larger than Veldrin accepts"},
 };
 
 void PrintTo(const FuzzCase& pCase, std::ostream* pOut) {

@@ -489,8 +489,10 @@ TEST(ImageLimits, OversizedHeadersAreRefusedBeforeDecoding) {
     EXPECT_EQ(DecodeError(PngClaiming(16385, 16384), "big.png"),
               "big.png: 16385x16384 px is larger than Veldrin accepts");
     EXPECT_EQ(DecodeError(PngClaiming(0, 32), "flat.png"), "flat.png: image is 0x32 px, it has no pixels");
+    // A side a JPEG cannot hold is refused before decoding, not by the encoder after it.
+    EXPECT_EQ(DecodeError(PngClaiming(65501, 1), "wide.png"), "wide.png: 65501x1 px is larger than Veldrin accepts");
     // Within the limits the claim passes the check and fails on the missing pixel data.
-    const std::string withinLimits = DecodeError(PngClaiming(65535, 1), "wide.png");
+    const std::string withinLimits = DecodeError(PngClaiming(65500, 1), "wide.png");
     EXPECT_EQ(withinLimits.find("larger than"), std::string::npos) << withinLimits;
     EXPECT_NE(withinLimits, "");
 
