@@ -13,7 +13,7 @@ FUZZ_TARGETS := fuzz_imaging fuzz_import fuzz_png fuzz_jpeg fuzz_gif
 TARGET  ?= fuzz_imaging
 SECONDS ?= 300
 
-.PHONY: deps configure build run test bench sanitize tsan fuzz fuzz-smoke install deb clean
+.PHONY: deps configure build run test bench release sanitize tsan fuzz fuzz-smoke install deb clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -43,17 +43,20 @@ fuzz-smoke: deps
 	cmake --preset fuzz && cmake --build --preset fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
 	for t in $(FUZZ_TARGETS); do bash fuzz/run.sh $$t 30 || exit 1; done
 
-bench: deps
-	cmake --preset release && cmake --build --preset release -j $(JOBS)
+bench: release
 	bash bench/run.sh build/release
 
 PREFIX ?= $(HOME)/.local
 
-install: build
-	cmake --install build/$(PRESET) --prefix $(PREFIX)
+# What gets installed or packaged is the optimised build.
+release: deps
+	cmake --preset release && cmake --build --preset release -j $(JOBS)
 
-deb: build
-	cd build/$(PRESET) && cpack -G DEB
+install: release
+	cmake --install build/release --prefix $(PREFIX)
+
+deb: release
+	cd build/release && cpack -G DEB
 
 clean:
 	rm -rf build
