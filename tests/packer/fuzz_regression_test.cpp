@@ -134,11 +134,11 @@ TEST(FuzzRegressionJpeg, CutShortAfterAnEarlierWarningIsRefused) {
     ASSERT_NE(at, jpeg.end());
     jpeg.insert(at, {0x00, 0x11, 0x22});
     EXPECT_NO_THROW(DecodeImage(jpeg, "stray.jpg")) << "whole, it is accepted";
-    for (const double kept : {0.3, 0.7, 0.99}) {
-        const Bytes cut(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() * kept));
+    for (const std::size_t percent : {30u, 70u, 99u}) {
+        const Bytes cut(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() * percent / 100));
         try {
             DecodeImage(cut, "cut.jpg");
-            ADD_FAILURE() << "accepted with " << kept << " of the data";
+            ADD_FAILURE() << "accepted with " << percent << " % of the data";
         } catch (const Error& e) {
             EXPECT_EQ(std::string(e.what()).rfind("cut.jpg: truncated JPEG data", 0), 0u) << e.what();
         }
