@@ -95,6 +95,7 @@ void ZlibStream::Deflate(std::span<const std::uint8_t> pInput, int pFlush) {
     constexpr std::size_t kSlack = 64 * 1024;
     for (;;) {
         if (m_out.size() - m_iWritten < kSlack) {
+            ReserveToAppend(m_out, m_iWritten + zs.avail_in + kSlack - m_out.size());
             m_out.resize(m_iWritten + zs.avail_in + kSlack);
         }
         zs.next_out = m_out.data() + m_iWritten;

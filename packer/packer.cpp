@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <exception>
-#include <new>
 #include <stdexcept>
 
 #include "encoder/error.h"
 #include "encoder/tag_maker.h"
-#include "packer/allocator.h"
 
 namespace veldrin {
 
@@ -15,15 +13,6 @@ namespace {
 constexpr std::uint16_t kStageWidth = 550;
 constexpr std::uint16_t kStageHeight = 400;
 constexpr std::int32_t kWhite = -1;
-
-// Only address space: where even that is short (a tight limit on it, strict
-// overcommit), the buffer simply grows as it would have without it.
-void ReserveMovieBuffer(Bytes& pBuffer) {
-    try {
-        pBuffer.reserve(kMovieBufferReserve);
-    } catch (const std::bad_alloc&) {
-    }
-}
 
 }  // namespace
 
@@ -35,14 +24,9 @@ Packer::Packer(bool pCompFlag, std::int32_t pQuality) : m_bCompFlag(pCompFlag), 
     prologue.Raw(tags.GetFileAttr());
     prologue.Raw(tags.GetBackColor(kWhite));
     prologue.Raw(tags.GetLabelData());
-    const Bytes start = std::move(prologue).Take();
-    ReserveMovieBuffer(m_lstContents);
-    m_lstContents.assign(start.begin(), start.end());
+    m_lstContents = std::move(prologue).Take();
     if (m_bCompFlag) {
-        Bytes prefix;
-        ReserveMovieBuffer(prefix);
-        prefix.assign(m_lstHeader.begin(), m_lstHeader.end());
-        m_pBodyStream = std::make_unique<ZlibStream>(std::move(prefix));
+        m_pBodyStream = std::make_unique<ZlibStream>(m_lstHeader);
         CompressAppended(m_lstContents);
     }
 }
@@ -89,6 +73,7 @@ void Packer::CheckNotSpent() const {
 
 void Packer::AppendImageSymbol(const Bytes& pSymbol) {
     CheckNotSpent();
+    ReserveToAppend(m_lstContents, pSymbol.size());
     m_lstContents.insert(m_lstContents.end(), pSymbol.begin(), pSymbol.end());
     m_iCount += 3;
     m_iDepth += 1;
