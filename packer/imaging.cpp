@@ -1,7 +1,10 @@
 #include "packer/imaging.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <system_error>
@@ -126,12 +129,35 @@ void CheckImageSize(std::uint64_t pWidth, std::uint64_t pHeight, const std::stri
     }
 }
 
+namespace {
+
+// Asks for 2 MiB pages on the whole huge pages inside [pData, pData + pSize),
+// before they are first touched: on a virtual machine each 4 KiB page fault
+// costs microseconds, and a fresh pixel buffer has thousands of them. Only
+// where the kernel leaves huge pages to the program's choice; elsewhere it
+// changes nothing.
+void AdviseHugePages([[maybe_unused]] void* pData, [[maybe_unused]] std::size_t pSize) {
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(pData) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(pData) + pSize) & ~(kHuge - 1);
+    if (end > begin) {
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    }
+#endif
+}
+
+}  // namespace
+
 RgbaImage MakeRgbaImage(std::uint32_t pWidth, std::uint32_t pHeight, const std::string& pName) {
     CheckImageSize(pWidth, pHeight, pName);
     RgbaImage image;
     image.Width = pWidth;
     image.Height = pHeight;
-    image.Pixels.resize(std::size_t{pWidth} * pHeight * 4);
+    const std::size_t bytes = std::size_t{pWidth} * pHeight * 4;
+    image.Pixels.reserve(bytes);
+    AdviseHugePages(image.Pixels.data(), bytes);
+    image.Pixels.resize(bytes);
     return image;
 }
 

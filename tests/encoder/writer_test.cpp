@@ -86,7 +86,7 @@ TEST(Utf16FromUtf8, DecodesAndReplacesInvalidSequences) {
 }
 
 // Small movies keep small buffers (no large reservation for each of the many
-// short-lived packers of tests and fuzzing); past a megabyte the buffer takes
+// short-lived packers of tests and fuzzing); past 256 KiB the buffer takes
 // 32 MiB of address space in one step, and beyond that grows as it needs.
 TEST(ReserveToAppend, SmallBuffersStaySmallLargeOnesJumpOnce) {
     constexpr std::size_t kMiB = std::size_t{1} << 20;
