@@ -2,6 +2,7 @@
 // every image, so the common case runs sixteen pixels at a time in SSE2
 // registers (every x86-64 processor has them); the scalar loop does the rest
 // and every other processor, with the same arithmetic.
+#include "packer/decoders.h"
 #include "packer/imaging.h"
 
 #if defined(__SSE2__)
@@ -12,20 +13,12 @@ namespace veldrin {
 
 namespace {
 
-// Exact round(c * a / 255) for 8-bit c and a, without a division. Every
-// intermediate value stays below 2^16, which is what lets the vector path
-// use 16-bit lanes.
-inline std::uint8_t Premultiplied(std::uint16_t pChannel, std::uint16_t pAlpha) {
-    const std::uint16_t product = static_cast<std::uint16_t>(pChannel * pAlpha + 128);
-    return static_cast<std::uint8_t>((product + (product >> 8)) >> 8);
-}
-
 // Opaque pixels come out unchanged: a = 255 gives c back exactly.
 inline void PremultiplyPixel(std::uint8_t* pPixel) {
-    const std::uint16_t alpha = pPixel[3];
-    pPixel[0] = Premultiplied(pPixel[0], alpha);
-    pPixel[1] = Premultiplied(pPixel[1], alpha);
-    pPixel[2] = Premultiplied(pPixel[2], alpha);
+    const unsigned alpha = pPixel[3];
+    pPixel[0] = MulDiv255(pPixel[0], alpha);
+    pPixel[1] = MulDiv255(pPixel[1], alpha);
+    pPixel[2] = MulDiv255(pPixel[2], alpha);
 }
 
 #if defined(__SSE2__)
@@ -33,7 +26,7 @@ inline void PremultiplyPixel(std::uint8_t* pPixel) {
 constexpr std::size_t kBlock = 16;  // pixels per step: four registers of four
 
 // Two pixels widened to 16-bit lanes (R G B A R G B A): each lane times its
-// pixel's alpha, rounded as in Premultiplied().
+// pixel's alpha, rounded as in MulDiv255().
 inline __m128i PremultiplyWide(__m128i pWide) {
     const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(pWide, 0xFF), 0xFF);
     const __m128i product = _mm_add_epi16(_mm_mullo_epi16(pWide, alpha), _mm_set1_epi16(128));

@@ -61,8 +61,8 @@ namespace {
 }
 
 [[noreturn]] void ThrowTooLarge(const std::filesystem::path& pFile, std::uintmax_t pSize) {
-    throw Error(pFile.string() + ": the file is " + std::to_string(pSize) +
-                " bytes, larger than Veldrin reads (2 GiB)");
+    throw Error(pFile.string() + ": the file is " + std::to_string(pSize) + " bytes, larger than Veldrin reads (" +
+                std::to_string(kMaxFileBytes >> 30) + " GiB)");
 }
 
 // Reads pFile whole. pCheckStart sees the first bytes (up to kSniffBytes)

@@ -95,11 +95,6 @@ bool HasAdobeMarker(std::span<const std::uint8_t> pData) {
     return false;
 }
 
-std::uint8_t MulDiv255(unsigned pA, unsigned pB) {
-    const unsigned product = pA * pB + 128;
-    return static_cast<std::uint8_t>((product + (product >> 8)) >> 8);
-}
-
 // In place: each 4-byte CMYK pixel becomes opaque RGBA.
 void CmykToRgba(RgbaImage& pImage, bool pInverted) {
     std::uint8_t* pixel = pImage.Pixels.data();
