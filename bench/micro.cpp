@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "encoder/tag_maker.h"
-#include "packer/imaging.h"
+#include "imaging/imaging.h"
 #include "packer/packer.h"
 
 namespace veldrin::bench {

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "encoder/error.h"
-#include "packer/allocator.h"
-#include "ui/model/conversion.h"
-#include "ui/model/resource_item.h"
+#include "base/error.h"
+#include "base/memory.h"
+#include "conversion/conversion.h"
+#include "conversion/instance_name.h"
 
 namespace veldrin {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "byte_writer.h"
+#include "encoder/byte_writer.h"
 
 namespace veldrin {
 

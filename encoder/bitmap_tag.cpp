@@ -1,7 +1,7 @@
 // DefineBitsJPEG3: the colour as a JPEG stream, the transparency as a
 // zlib-compressed alpha plane of one byte per pixel.
-#include "tag_maker.h"
-#include "zlib_wrapper.h"
+#include "encoder/tag_maker.h"
+#include "encoder/zlib_wrapper.h"
 
 namespace veldrin {
 

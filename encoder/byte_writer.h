@@ -7,30 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "utf.h"
+#include "base/utf.h"
 
 namespace veldrin {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// Makes room for pExtra more bytes at the end of a buffer that grows with the
-// movie (its contents, its compressed stream). Up to 256 KiB it grows as
-// vectors do; the first step past that goes straight to 32 MiB. Allocators
-// map blocks that large directly from the kernel (Veldrin's programs set the
-// threshold there), so the pages cost memory only once written, and outgrown
-// copies are unmapped rather than left in the heap. Best effort: if even the
-// address space is short, the vector just grows as usual.
-inline void ReserveToAppend(Bytes& pBuffer, std::size_t pExtra) noexcept {
-    constexpr std::size_t kSmall = std::size_t{256} << 10;
-    constexpr std::size_t kLargeStep = std::size_t{32} << 20;
-    const std::size_t needed = pBuffer.size() + pExtra;
-    if (needed > pBuffer.capacity() && needed > kSmall && pBuffer.capacity() < kLargeStep) {
-        try {
-            pBuffer.reserve(needed > kLargeStep ? needed : kLargeStep);
-        } catch (...) {
-        }
-    }
-}
 
 // Appends little-endian integers, raw bytes and strings to a byte vector.
 class ByteWriter {

@@ -4,9 +4,9 @@
 #include <limits>
 #include <string>
 
-#include "error.h"
-#include "tag_maker.h"
-#include "zlib_wrapper.h"
+#include "base/error.h"
+#include "encoder/tag_maker.h"
+#include "encoder/zlib_wrapper.h"
 
 namespace veldrin {
 

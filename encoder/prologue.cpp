@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "bit_writer.h"
-#include "tag_maker.h"
+#include "encoder/bit_writer.h"
+#include "encoder/tag_maker.h"
 
 namespace veldrin {
 

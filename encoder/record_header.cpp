@@ -1,4 +1,4 @@
-#include "tag_maker.h"
+#include "encoder/tag_maker.h"
 
 namespace veldrin {
 

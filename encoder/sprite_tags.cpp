@@ -1,6 +1,6 @@
 // DefineSprite (one frame showing the shape) and the named PlaceObject2 of
 // that sprite on the main timeline.
-#include "tag_maker.h"
+#include "encoder/tag_maker.h"
 
 namespace veldrin {
 

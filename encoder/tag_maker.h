@@ -4,9 +4,9 @@
 #include <span>
 #include <string_view>
 
-#include "byte_writer.h"
-#include "tag_code.h"
-#include "zlib_wrapper.h"
+#include "encoder/byte_writer.h"
+#include "encoder/tag_code.h"
+#include "encoder/zlib_wrapper.h"
 
 namespace veldrin {
 

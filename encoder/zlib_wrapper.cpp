@@ -1,4 +1,4 @@
-#include "zlib_wrapper.h"
+#include "encoder/zlib_wrapper.h"
 
 #include <zlib.h>
 
@@ -6,7 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "error.h"
+#include "base/error.h"
+#include "base/memory.h"
 
 namespace veldrin {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <span>
 
-#include "byte_writer.h"
+#include "encoder/byte_writer.h"
 
 namespace veldrin {
 

@@ -16,8 +16,8 @@
 #include <zlib.h>
 #endif
 
-#include "encoder/error.h"
-#include "packer/imaging.h"
+#include "base/error.h"
+#include "imaging/imaging.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "encoder/error.h"
+#include "base/error.h"
 #include "packer/packer.h"
 
 namespace {

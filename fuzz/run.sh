@@ -3,7 +3,7 @@
 #   fuzz/run.sh TARGET SECONDS [more libFuzzer options]
 # TARGET is fuzz_imaging, fuzz_import, fuzz_png, fuzz_jpeg or fuzz_gif.
 # Seeds are copied from the conformance images (VELDRIN_CORPUS_DIR, by default
-# ../shared/corpus) at every run. What the fuzzer finds stays in
+# tests/corpus) at every run. What the fuzzer finds stays in
 # build/fuzz/corpus/TARGET for the next run; crashing inputs are written to
 # build/fuzz/artifacts/TARGET/ and end the run with a non-zero status.
 set -euo pipefail
@@ -13,7 +13,7 @@ usage="usage: fuzz/run.sh TARGET SECONDS [libFuzzer options]"
 target=${1:?$usage}
 seconds=${2:?$usage}
 shift 2
-images=${VELDRIN_CORPUS_DIR:-$PWD/../shared/corpus}
+images=${VELDRIN_CORPUS_DIR:-$PWD/tests/corpus}
 build=build/fuzz
 
 # Seed folders, how many signature bytes the target puts in front itself

@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "encoder/error.h"
+#include "base/error.h"
 #include "encoder/tag_maker.h"
-#include "packer/imaging.h"
+#include "imaging/imaging.h"
 #include "packer/packer.h"
 
 namespace veldrin {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "encoder/error.h"
+#include "base/error.h"
 
 namespace veldrin {
 

@@ -4,7 +4,8 @@
 #include <exception>
 #include <stdexcept>
 
-#include "encoder/error.h"
+#include "base/error.h"
+#include "base/memory.h"
 #include "encoder/tag_maker.h"
 
 namespace veldrin {

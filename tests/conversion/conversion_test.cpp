@@ -3,9 +3,9 @@
 #include <thread>
 
 #include "encoder/byte_writer.h"
-#include "encoder/error.h"
+#include "base/error.h"
 #include "png_writer.h"
-#include "ui/model/conversion.h"
+#include "conversion/conversion.h"
 
 namespace veldrin {
 namespace {

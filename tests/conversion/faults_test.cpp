@@ -12,10 +12,10 @@
 #include <thread>
 
 #include "encoder/byte_writer.h"
-#include "encoder/error.h"
+#include "base/error.h"
 #include "packer/output_file.h"
 #include "png_writer.h"
-#include "ui/model/conversion.h"
+#include "conversion/conversion.h"
 
 namespace veldrin {
 namespace {

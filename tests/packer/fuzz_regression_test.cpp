@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "encoder/error.h"
-#include "packer/imaging.h"
+#include "base/error.h"
+#include "imaging/imaging.h"
 #include "packer/packer.h"
+#include "test_files.h"
 
 namespace veldrin {
 namespace {
@@ -128,7 +129,7 @@ TEST(FuzzRegressionJpeg, StrayBytesBetweenHeaderSegmentsAreAccepted) {
 // TurboJPEG keeps only its first warning's text: a file with stray header
 // bytes that is also cut short inside its scan must still read as truncated.
 TEST(FuzzRegressionJpeg, CutShortAfterAnEarlierWarningIsRefused) {
-    Bytes jpeg = ReadFileBytes(std::filesystem::path(VELDRIN_CORPUS_DIR) / "jpeg/hopper.jpg");
+    Bytes jpeg = ReadFileBytes(test::Corpus("jpeg/hopper.jpg"));
     const Bytes dqt = {0xFF, 0xDB};
     const auto at = std::search(jpeg.begin() + 2, jpeg.end(), dqt.begin(), dqt.end());
     ASSERT_NE(at, jpeg.end());

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "encoder/error.h"
+#include "base/error.h"
 #include "encoder/tag_maker.h"
 #include "hex.h"
-#include "packer/imaging.h"
+#include "imaging/imaging.h"
 #include "packer/packer.h"
 #include "png_writer.h"
 #include "swf_tags.h"

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "encoder/error.h"
+#include "base/error.h"
 #include "encoder/byte_writer.h"
 #include "packer/output_file.h"
 #include "png_writer.h"

@@ -2,9 +2,10 @@
 
 #include <filesystem>
 
-#include "encoder/error.h"
+#include "base/error.h"
 #include "packer/pipeline.h"
 #include "png_writer.h"
+#include "test_files.h"
 
 namespace veldrin {
 namespace {
@@ -13,13 +14,12 @@ using namespace veldrin::test;
 
 // Real images of several formats and sizes from the conformance corpus.
 std::vector<ImageEntry> CorpusEntries() {
-    const std::filesystem::path corpus = VELDRIN_CORPUS_DIR;
     std::vector<ImageEntry> entries;
     for (const char* name : {"pngsuite/basn6a08.png", "pngsuite/basi3p08.png", "jpeg/hopper.jpg",
                              "gif/transparent.gif", "pngsuite/basn0g16.png", "pngsuite/tbwn3p08.png",
                              "jpeg/hopper_gray.jpg", "pngsuite/basi4a16.png", "gif/hopper.gif",
                              "pngsuite/s01n3p01.png", "pngsuite/z09n2c08.png"}) {
-        entries.push_back({corpus / name, u"img"});
+        entries.push_back({Corpus(name), u"img"});
     }
     return entries;
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "encoder/error.h"
+#include "base/error.h"
 
 namespace veldrin {
 

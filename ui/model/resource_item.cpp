@@ -6,7 +6,6 @@
 #include <ratio>
 #include <utility>
 
-#include "encoder/utf.h"
 
 namespace veldrin {
 namespace {
@@ -34,29 +33,6 @@ ResourceItem::ResourceItem(std::filesystem::path pFileName)
       m_strFileName(std::move(pFileName)),
       m_strInstanceName(DeriveInstanceName(m_strFileName.native())),
       m_fFileSize(KilobytesOf(m_strFileName)) {}
-
-std::string_view FileNamePart(std::string_view pPath) {
-    const auto slash = pPath.find_last_of("\\/:");
-    return slash == std::string_view::npos ? pPath : pPath.substr(slash + 1);
-}
-
-std::u16string DeriveInstanceName(std::string_view pPath) {
-    std::string_view name = FileNamePart(pPath);
-    const auto dot = name.rfind('.');
-    if (dot != std::string_view::npos) {
-        name = name.substr(0, dot);
-    }
-    return Utf16FromUtf8(name);
-}
-
-std::string_view ExtensionOf(std::string_view pPath) {
-    const std::string_view name = FileNamePart(pPath);
-    const auto dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot + 1 == name.size()) {
-        return {};
-    }
-    return name.substr(dot);
-}
 
 bool IsDropImageExtension(std::string_view pExtension) {
     static constexpr std::array<std::string_view, 6> kTaken = {".jpg", ".JPG", ".png", ".PNG", ".gif", ".GIF"};

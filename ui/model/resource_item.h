@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "conversion/instance_name.h"
+
 namespace veldrin {
 
 // One collected image. Created once from a path and never changed by the
@@ -31,17 +33,6 @@ private:
     std::u16string m_strInstanceName;
     float m_fFileSize;
 };
-
-// The file-name part of a path: the text after the last '\\', '/' or ':'.
-std::string_view FileNamePart(std::string_view pPath);
-
-// The name an image is placed under: the file-name part without the text
-// from its last '.' on ("C:\\pics\\logo.final.png" gives "logo.final").
-std::u16string DeriveInstanceName(std::string_view pPath);
-
-// The extension of the file-name part, '.' included; empty when the name has
-// no '.' or ends with one.
-std::string_view ExtensionOf(std::string_view pPath);
 
 // Whether a dropped file's extension is one the list takes. Exact match:
 // ".Jpg", ".jpeg" and ".PnG" are not taken.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "encoder/utf.h"
+#include "base/utf.h"
 #include "ui/model/comparers.h"
 #include "ui/model/size_text.h"
 

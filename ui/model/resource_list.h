@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/model/conversion.h"
+#include "conversion/conversion.h"
 #include "ui/model/resource_item.h"
 
 namespace veldrin {

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "ui/model/conversion.h"
+#include "conversion/conversion.h"
 
 namespace veldrin {
 

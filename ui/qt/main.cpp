@@ -1,7 +1,7 @@
 #include <QApplication>
 #include <QIcon>
 
-#include "packer/allocator.h"
+#include "base/memory.h"
 #include "ui/qt/form1.h"
 
 int main(int argc, char* argv[]) {

@@ -1,0 +1,32 @@
+#pragma once
+
+// The per-format decoders behind DecodeImage, and the size rules they share.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "imaging/imaging.h"
+
+namespace veldrin {
+
+// Throws Error unless W x H is non-empty and within kMaxSide and kMaxPixels.
+// Every decoder calls it on the header's size, before allocating pixels.
+void CheckImageSize(std::uint64_t pWidth, std::uint64_t pHeight, const std::string& pName);
+
+// Exact round(a * b / 255) for 8-bit a and b, without a division. Every
+// intermediate value stays below 2^16 (the vector premultiplication relies on
+// it). Premultiplying by alpha and CMYK to RGB both use it.
+inline std::uint8_t MulDiv255(unsigned pA, unsigned pB) {
+    const unsigned product = pA * pB + 128;
+    return static_cast<std::uint8_t>((product + (product >> 8)) >> 8);
+}
+
+// A checked image of W x H pixels, every byte 0.
+RgbaImage MakeRgbaImage(std::uint32_t pWidth, std::uint32_t pHeight, const std::string& pName);
+
+RgbaImage DecodePng(std::span<const std::uint8_t> pData, const std::string& pName);
+RgbaImage DecodeJpeg(std::span<const std::uint8_t> pData, const std::string& pName);
+RgbaImage DecodeGif(std::span<const std::uint8_t> pData, const std::string& pName);
+
+}  // namespace veldrin

@@ -1,0 +1,175 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTableView>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "temp_dir.h"
+#include "test_files.h"
+#include "ui/qt/form1.h"
+
+namespace veldrin::testing_qt {
+
+// The common test folder, with what the window tests need on top.
+class TempDir : public veldrin::test::TempDir {
+public:
+    QString Q(const std::string& pName) const { return QString::fromStdString((m_path / pName).string()); }
+
+    std::filesystem::path Text(const std::string& pName, const std::string& pContent) const {
+        const auto path = m_path / pName;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << pContent;
+        return path;
+    }
+    std::filesystem::path CopyOf(const std::filesystem::path& pSource, const std::string& pName) const {
+        const auto path = m_path / pName;
+        std::filesystem::create_directories(path.parent_path());
+        std::filesystem::copy_file(pSource, path, std::filesystem::copy_options::overwrite_existing);
+        return path;
+    }
+    // Every name in the folder, sorted.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_path)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+};
+
+inline std::filesystem::path CorpusImage(const char* pName) {
+    return test::Corpus(std::string("pngsuite/") + pName);
+}
+
+inline std::vector<unsigned char> ReadAll(const std::filesystem::path& pPath) {
+    std::ifstream in(pPath, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+// Ends the test binary when a step hangs, naming the step: a deadlock must
+// fail the test rather than stall the run.
+class Watchdog {
+public:
+    Watchdog(const char* pWhat, std::chrono::seconds pLimit) : m_what(pWhat) {
+        m_thread = std::thread([this, pLimit] {
+            std::unique_lock lock(m_mutex);
+            if (!m_done.wait_for(lock, pLimit, [this] { return m_bDisarmed; })) {
+                std::fprintf(stderr, "watchdog: %s did not finish: deadlock\n", m_what);
+                std::_Exit(3);
+            }
+        });
+    }
+    ~Watchdog() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_bDisarmed = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    const char* m_what;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_bDisarmed = false;
+    std::thread m_thread;
+};
+
+// The main window, reached the way a user reaches it: through its controls.
+class WindowTest : public ::testing::Test {
+protected:
+    WindowTest() {
+        m_form.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_form));
+    }
+
+    template <typename T>
+    T* Control(const char* pName) {
+        T* control = m_form.findChild<T*>(QString::fromLatin1(pName));
+        EXPECT_NE(control, nullptr) << pName;
+        return control;
+    }
+    QTableView* List() { return Control<QTableView>("listView1"); }
+    QLabel* Status() { return Control<QLabel>("toolStripStatusLabel1"); }
+    QProgressBar* Progress() { return Control<QProgressBar>("toolStripProgressBar1"); }
+
+    std::vector<std::string> ColumnTexts(int pColumn) {
+        std::vector<std::string> texts;
+        const QAbstractItemModel* model = List()->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            texts.push_back(model->index(row, pColumn).data().toString().toStdString());
+        }
+        return texts;
+    }
+    std::vector<std::string> Names() { return ColumnTexts(0); }
+
+    void Drop(const QList<QUrl>& pUrls) {
+        QMimeData mime;
+        mime.setUrls(pUrls);
+        DropMime(mime);
+    }
+    // A drag enters the window, then drops there, as a file manager does it.
+    void DropMime(const QMimeData& pMime) {
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(QPoint(20, 60), actions, &pMime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&m_form, &enter);
+        QDropEvent drop(QPointF(20, 60), actions, &pMime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&m_form, &drop);
+    }
+    static QUrl Url(const std::filesystem::path& pPath) {
+        return QUrl::fromLocalFile(QString::fromStdString(pPath.string()));
+    }
+
+    // Adds files through the Add button with the dialog answered.
+    void AddThroughDialog(const QStringList& pFiles) {
+        m_form.SetOpenFileDialog([pFiles](QWidget*) { return pFiles; });
+        Control<QPushButton>("button1")->click();
+    }
+
+    // Presses Convert with the save dialog answered by pOutput.
+    void ConvertTo(const std::filesystem::path& pOutput) {
+        const QString output = QString::fromStdString(pOutput.string());
+        m_form.SetSaveFileDialog([output](QWidget*) { return output; });
+        Control<QPushButton>("button3")->click();
+    }
+
+    // Runs the event loop until pDone holds or pLimit has passed.
+    template <typename Predicate>
+    static bool WaitUntil(Predicate pDone, int pLimitMs = 60000) {
+        return QTest::qWaitFor(pDone, pLimitMs);
+    }
+
+    TempDir m_dir;
+    Form1 m_form;
+};
+
+}  // namespace veldrin::testing_qt
