@@ -5,7 +5,9 @@
 #   make sanitize / make tsan   the suite under ASan+UBSan / the threaded tests under TSan
 #   make fuzz TARGET=fuzz_png SECONDS=900   one libFuzzer target for a while
 #   make fuzz-smoke                         every target for 30 s
-# Every target installs missing Debian packages first (quick when all are there).
+#   make format / make lint                 clang-format the tree / check format and layers
+# Only `make deps` (and scripts/bootstrap.sh) installs Debian packages; every
+# other target checks for them first and stops, naming what is missing.
 
 PRESET ?= $(if $(CI),ci,dev)
 JOBS   ?= $(shell nproc)
@@ -13,12 +15,15 @@ FUZZ_TARGETS := fuzz_imaging fuzz_import fuzz_png fuzz_jpeg fuzz_gif
 TARGET  ?= fuzz_imaging
 SECONDS ?= 300
 
-.PHONY: deps configure build run test bench release sanitize tsan fuzz fuzz-smoke install deb clean
+deps-check:
+	@bash scripts/install-deps.sh --check
+
+.PHONY: deps deps-check configure build run test bench release sanitize tsan fuzz fuzz-smoke format lint install deb clean
 
 deps:
 	@bash scripts/install-deps.sh
 
-configure: deps
+configure: deps-check
 	cmake --preset $(PRESET)
 
 build: configure
@@ -30,16 +35,16 @@ run: build
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
 
-sanitize: deps
+sanitize: deps-check
 	cmake --preset sanitize && cmake --build --preset sanitize -j $(JOBS) && ctest --preset sanitize -j $(JOBS)
 
-tsan: deps
+tsan: deps-check
 	cmake --preset tsan && cmake --build --preset tsan -j $(JOBS) && ctest --preset tsan -j $(JOBS)
 
-fuzz: deps
+fuzz: deps-check
 	bash fuzz/run.sh $(TARGET) $(SECONDS)
 
-fuzz-smoke: deps
+fuzz-smoke: deps-check
 	cmake --preset fuzz && cmake --build --preset fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
 	for t in $(FUZZ_TARGETS); do bash fuzz/run.sh $$t 30 || exit 1; done
 
@@ -49,7 +54,7 @@ bench: release
 PREFIX ?= $(HOME)/.local
 
 # What gets installed or packaged is the optimised build.
-release: deps
+release: deps-check
 	cmake --preset release && cmake --build --preset release -j $(JOBS)
 
 install: release
@@ -57,6 +62,17 @@ install: release
 
 deb: release
 	cd build/release && cpack -G DEB
+
+# The tracked C++ sources in the house format (.clang-format).
+format: deps-check
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# What CI checks besides the tests: the format, the include directions, and
+# that nothing tracked reaches outside the repository.
+lint: deps-check
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+	bash scripts/check-layers.sh
+	! git grep -n '\.\./shared'
 
 clean:
 	rm -rf build

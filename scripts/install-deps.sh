@@ -2,6 +2,8 @@
 # Installs the Debian packages Veldrin builds, tests and runs with.
 # Idempotent: asks apt only for what is missing, so a second run is quick.
 # Works as root, or as a normal user through sudo.
+#   scripts/install-deps.sh           install what is missing
+#   scripts/install-deps.sh --check   only say what is missing (status 1), install nothing
 set -euo pipefail
 
 packages=(
@@ -12,7 +14,7 @@ packages=(
   python3 python3-yaswfp
   xvfb xauth python3-xlib
   dpkg-dev file time
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
 )
 
 missing=()
@@ -23,6 +25,11 @@ for p in "${packages[@]}"; do
 done
 
 [ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "${1:-}" = "--check" ]; then
+  echo "veldrin: missing Debian packages: ${missing[*]}; install them with: make deps (or bash scripts/bootstrap.sh)" >&2
+  exit 1
+fi
 
 if [ "$(id -u)" -eq 0 ]; then
   as_root=()
