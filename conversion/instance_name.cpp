@@ -1,5 +1,9 @@
 #include "conversion/instance_name.h"
 
+#include <algorithm>
+#include <array>
+#include <map>
+
 #include "base/utf.h"
 
 namespace veldrin {
@@ -25,6 +29,48 @@ std::string_view ExtensionOf(std::string_view pPath) {
         return {};
     }
     return name.substr(dot);
+}
+
+std::vector<std::size_t> FirstWithSameName(std::span<const std::u16string> pNames) {
+    std::vector<std::size_t> first(pNames.size(), kUnique);
+    std::map<std::u16string_view, std::size_t> seen;
+    for (std::size_t i = 0; i < pNames.size(); ++i) {
+        const auto [at, inserted] = seen.emplace(pNames[i], i);
+        if (!inserted) {
+            first[i] = at->second;
+        }
+    }
+    return first;
+}
+
+namespace {
+
+bool IsIdentifierStart(char16_t pChar) {
+    // Letters beyond ASCII are identifier characters too.
+    return (pChar >= u'a' && pChar <= u'z') || (pChar >= u'A' && pChar <= u'Z') || pChar == u'_' || pChar == u'$' ||
+           pChar >= 0x80;
+}
+
+bool IsIdentifierPart(char16_t pChar) {
+    return IsIdentifierStart(pChar) || (pChar >= u'0' && pChar <= u'9');
+}
+
+bool IsReservedWord(std::u16string_view pName) {
+    static constexpr std::array<std::u16string_view, 45> kReserved = {
+        u"as",     u"break",      u"case",   u"catch",   u"class",      u"const",     u"continue", u"default",
+        u"delete", u"do",         u"else",   u"extends", u"false",      u"finally",   u"for",      u"function",
+        u"if",     u"implements", u"import", u"in",      u"instanceof", u"interface", u"internal", u"is",
+        u"native", u"new",        u"null",   u"package", u"private",    u"protected", u"public",   u"return",
+        u"super",  u"switch",     u"this",   u"throw",   u"to",         u"true",      u"try",      u"typeof",
+        u"use",    u"var",        u"void",   u"while",   u"with"};
+    return std::find(kReserved.begin(), kReserved.end(), pName) != kReserved.end();
+}
+
+}  // namespace
+
+bool IsPlainIdentifier(std::u16string_view pName) {
+    return !pName.empty() && IsIdentifierStart(pName.front()) &&
+           std::all_of(pName.begin() + 1, pName.end(), IsIdentifierPart) && !IsReservedWord(pName);
 }
 
 }  // namespace veldrin
