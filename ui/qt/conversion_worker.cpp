@@ -111,7 +111,7 @@ ConversionWorker::~ConversionWorker() {
 
 void ConversionWorker::Start() {
     m_bAlive = true;
-    m_threadConvert = std::thread([this] { Run(); });
+    m_thread = std::thread([this] { Run(); });
 }
 
 void ConversionWorker::RequestStop() {
@@ -119,8 +119,8 @@ void ConversionWorker::RequestStop() {
 }
 
 void ConversionWorker::Wait() {
-    if (m_threadConvert.joinable()) {
-        m_threadConvert.join();
+    if (m_thread.joinable()) {
+        m_thread.join();
     }
 }
 

@@ -79,7 +79,7 @@ private:
     ConversionReports m_reports;
     ConversionRequest m_request;
     std::vector<ConversionEntry> m_entries;
-    std::thread m_threadConvert;
+    std::thread m_thread;
     std::atomic<bool> m_bAlive{false};
 };
 
