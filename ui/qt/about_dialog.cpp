@@ -3,7 +3,6 @@
 #include <QLabel>
 
 #include "ui/qt/layout_scale.h"
-#include "ui/qt/parent_owned.h"
 
 namespace veldrin {
 namespace {
@@ -29,7 +28,7 @@ AboutDialog::AboutDialog(QWidget* pParent) : QDialog(pParent, kFlags) {
                            "Copyright (C) 1995-2022 Jean-loup Gailly and Mark Adler\n"
                            "URL: https://zlib.net/");
 
-    textLabel = ParentOwned<QLabel>(text, this);
+    textLabel = new QLabel(text, this);
     textLabel->setObjectName(QStringLiteral("textLabel"));
     textLabel->setGeometry(scale.Rect(5, 10, 340, 90));
     textLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);

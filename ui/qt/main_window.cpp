@@ -29,7 +29,6 @@
 #include "ui/qt/conversion_worker.h"
 #include "ui/qt/file_dialogs.h"
 #include "ui/qt/layout_scale.h"
-#include "ui/qt/parent_owned.h"
 #include "ui/qt/resource_table_model.h"
 
 namespace veldrin {
@@ -82,9 +81,9 @@ void MainWindow::InitializeComponent() {
     setFixedSize(scale.Size(714, 268));
 
     InitializeMenu();
-    imageTable = Named(ParentOwned<QTableView>(this), "imageTable");
+    imageTable = Named(new QTableView(this), "imageTable");
     imageTable->setGeometry(scale.Rect(5, 30, 600, 210));
-    m_model = ParentOwned<ResourceTableModel>(m_listResourceItems, this);
+    m_model = new ResourceTableModel(m_listResourceItems, this);
     imageTable->setModel(m_model);
     InitializeOptions();
     InitializeStatusBar();
@@ -98,15 +97,15 @@ void MainWindow::InitializeComponent() {
 
 void MainWindow::InitializeOptions() {
     const LayoutScale scale(font());
-    addButton = Named(ParentOwned<QPushButton>(QStringLiteral("Add"), this), "addButton");
+    addButton = Named(new QPushButton(QStringLiteral("Add"), this), "addButton");
     addButton->setGeometry(scale.Rect(610, 30, 100, 23));
-    removeButton = Named(ParentOwned<QPushButton>(QStringLiteral("Remove"), this), "removeButton");
+    removeButton = Named(new QPushButton(QStringLiteral("Remove"), this), "removeButton");
     removeButton->setGeometry(scale.Rect(610, 55, 100, 23));
-    compressBox = Named(ParentOwned<QCheckBox>(QStringLiteral("compress"), this), "compressBox");
+    compressBox = Named(new QCheckBox(QStringLiteral("compress"), this), "compressBox");
     compressBox->setGeometry(QRect(QPoint(scale.X(615), scale.Y(85)), compressBox->sizeHint()));
-    qualityLabel = Named(ParentOwned<QLabel>(QStringLiteral("JPEG Quality"), this), "qualityLabel");
+    qualityLabel = Named(new QLabel(QStringLiteral("JPEG Quality"), this), "qualityLabel");
     qualityLabel->setGeometry(QRect(QPoint(scale.X(615), scale.Y(110)), qualityLabel->sizeHint()));
-    qualitySlider = Named(ParentOwned<QSlider>(Qt::Horizontal, this), "qualitySlider");
+    qualitySlider = Named(new QSlider(Qt::Horizontal, this), "qualitySlider");
     qualitySlider->setGeometry(scale.Rect(610, 125, 100, 45));
     qualitySlider->setRange(0, 10);
     qualitySlider->setSingleStep(1);
@@ -114,13 +113,13 @@ void MainWindow::InitializeOptions() {
     qualitySlider->setTickInterval(1);
     qualitySlider->setTickPosition(QSlider::TicksBelow);
     qualitySlider->setValue(8);
-    convertButton = Named(ParentOwned<QPushButton>(QStringLiteral("Convert"), this), "convertButton");
+    convertButton = Named(new QPushButton(QStringLiteral("Convert"), this), "convertButton");
     convertButton->setGeometry(scale.Rect(610, 170, 100, 70));
 }
 
 void MainWindow::InitializeMenu() {
     const LayoutScale scale(font());
-    menuBar = Named(ParentOwned<QMenuBar>(this), "menuBar");
+    menuBar = Named(new QMenuBar(this), "menuBar");
     menuBar->setNativeMenuBar(false);  // it is part of the window's fixed layout
     menuBar->setGeometry(scale.Rect(0, 0, 714, 24));
     fileMenu = Named(menuBar->addMenu(QStringLiteral("File(&F)")), "fileMenu");
@@ -133,17 +132,17 @@ void MainWindow::InitializeMenu() {
 
 void MainWindow::InitializeStatusBar() {
     const LayoutScale scale(font());
-    statusBar = Named(ParentOwned<QStatusBar>(this), "statusBar");
+    statusBar = Named(new QStatusBar(this), "statusBar");
     statusBar->setGeometry(scale.Rect(0, 245, 714, 23));
     statusBar->setSizeGripEnabled(false);
-    statusLabel = Named(ParentOwned<QLabel>(statusBar), "statusLabel");
+    statusLabel = Named(new QLabel(statusBar), "statusLabel");
     statusLabel->setFixedSize(scale.Size(570, 18));
     statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    statusSeparator = Named(ParentOwned<QFrame>(statusBar), "statusSeparator");
+    statusSeparator = Named(new QFrame(statusBar), "statusSeparator");
     statusSeparator->setFrameShape(QFrame::VLine);
     statusSeparator->setFrameShadow(QFrame::Sunken);
     statusSeparator->setFixedSize(scale.Size(6, 23));
-    progressBar = Named(ParentOwned<QProgressBar>(statusBar), "progressBar");
+    progressBar = Named(new QProgressBar(statusBar), "progressBar");
     progressBar->setFixedSize(scale.Size(120, 17));
     progressBar->setRange(0, 100);
     progressBar->setValue(0);
@@ -260,7 +259,7 @@ void MainWindow::onExit() {
 }
 
 void MainWindow::onAbout() {
-    AboutDialog* about = ParentOwned<AboutDialog>(this);
+    auto* about = new AboutDialog(this);
     about->setAttribute(Qt::WA_DeleteOnClose);
     about->show();
 }
