@@ -236,11 +236,7 @@ void MainWindow::onConvert() {
     request.OutputPath = ToPath(path);
     request.CompFlag = compressBox->isChecked();
     request.JpegQuality = qualitySlider->value() * 10;
-    ConversionReports reports{[this](const QString& pStr) { UpdateStatusLabel(pStr); },
-                              [this](std::int32_t pCount, std::int32_t pTotal) { UpdateProgress(pCount, pTotal); },
-                              [this](ConversionWorker* pWorker) { OnConversionEnded(pWorker); }};
-    auto worker = std::make_unique<ConversionWorker>(this, std::move(reports), std::move(request),
-                                                     m_listResourceItems.Snapshot());
+    auto worker = std::make_unique<ConversionWorker>(*this, std::move(request), m_listResourceItems.Snapshot());
     m_latestWorker = worker.get();
     m_listWorkers.push_back(std::move(worker));
     m_latestWorker->Start();

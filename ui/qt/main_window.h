@@ -50,8 +50,12 @@ public:
     void InitImageTable();
     void AddItem(const QString& pFileName);
     void RebuildRows();
+    // What a worker reports, applied here on the window thread.
     void UpdateProgress(std::int32_t pCount, std::int32_t pTotal);
     void UpdateStatusLabel(const QString& pStr);
+    // A worker's body has returned (not told after a stop); the worker is
+    // destroyed here.
+    void OnConversionEnded(ConversionWorker* pWorker);
 
     const ResourceList& Items() const { return m_listResourceItems; }
     std::size_t RunningConversions() const { return m_listWorkers.size(); }
@@ -84,7 +88,6 @@ private:
     void InitializeOptions();
     void InitializeStatusBar();
     void InitializeTabOrder();
-    void OnConversionEnded(ConversionWorker* pWorker);
 
     ResourceList m_listResourceItems;
     std::vector<std::unique_ptr<ConversionWorker>> m_listWorkers;
