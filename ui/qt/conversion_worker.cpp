@@ -1,10 +1,13 @@
 #include "ui/qt/conversion_worker.h"
 
 #include <QMetaObject>
+#include <QString>
 
 #include <cstdio>
 #include <exception>
 #include <string>
+
+#include "ui/qt/main_window.h"
 
 namespace veldrin {
 namespace {
@@ -18,25 +21,6 @@ std::string OneLine(std::string pMessage) {
     }
     return pMessage;
 }
-
-class WindowReporter final : public ConversionReporter {
-public:
-    WindowReporter(ReportChannel& pChannel, const ConversionReports& pReports, std::int32_t pTotal)
-        : m_channel(pChannel), m_reports(pReports), m_iTotal(pTotal) {}
-
-    void UpdateStatusLabel(const std::string& pStr) override {
-        m_channel.Call([this, text = QString::fromStdString(pStr)] { m_reports.UpdateStatusLabel(text); });
-    }
-    void UpdateProgress(std::int32_t pCount) override {
-        m_channel.Call([this, pCount] { m_reports.UpdateProgress(pCount, m_iTotal); });
-    }
-    bool StopRequested() override { return m_channel.StopRequested(); }
-
-private:
-    ReportChannel& m_channel;
-    const ConversionReports& m_reports;
-    std::int32_t m_iTotal;
-};
 
 }  // namespace
 
@@ -97,10 +81,10 @@ bool ReportChannel::StopRequested() const {
     return m_bStop;
 }
 
-ConversionWorker::ConversionWorker(QObject* pWindow, ConversionReports pReports, ConversionRequest pRequest,
+ConversionWorker::ConversionWorker(MainWindow& pWindow, ConversionRequest pRequest,
                                    std::vector<ConversionEntry> pEntries)
-    : m_channel(std::make_shared<ReportChannel>(pWindow)),
-      m_reports(std::move(pReports)),
+    : m_window(pWindow),
+      m_channel(std::make_shared<ReportChannel>(&pWindow)),
       m_request(std::move(pRequest)),
       m_entries(std::move(pEntries)) {}
 
@@ -111,7 +95,7 @@ ConversionWorker::~ConversionWorker() {
 
 void ConversionWorker::Start() {
     m_bAlive = true;
-    m_threadConvert = std::thread([this] { Run(); });
+    m_thread = std::thread([this] { Run(); });
 }
 
 void ConversionWorker::RequestStop() {
@@ -119,8 +103,8 @@ void ConversionWorker::RequestStop() {
 }
 
 void ConversionWorker::Wait() {
-    if (m_threadConvert.joinable()) {
-        m_threadConvert.join();
+    if (m_thread.joinable()) {
+        m_thread.join();
     }
 }
 
@@ -129,20 +113,32 @@ bool ConversionWorker::IsAlive() const {
 }
 
 void ConversionWorker::Run() {
-    WindowReporter reporter(*m_channel, m_reports, static_cast<std::int32_t>(m_entries.size()));
     try {
-        Convert(m_request, m_entries, reporter);
+        Convert(m_request, m_entries, *this);
     } catch (const std::exception& e) {
         const std::string message = OneLine(e.what());
         std::fprintf(stderr, "%s\n", message.c_str());
-        reporter.UpdateStatusLabel("error: " + message);
+        UpdateStatusLabel("error: " + message);
     } catch (...) {
         std::fprintf(stderr, "%s\n", "conversion failed: unknown error");
-        reporter.UpdateStatusLabel("error: conversion failed: unknown error");
+        UpdateStatusLabel("error: conversion failed: unknown error");
     }
     m_bAlive = false;
-    // The callback is copied: it may destroy this worker while it runs.
-    m_channel->Post([this, ended = m_reports.Ended] { ended(this); });
+    // Not waited for: the window destroys this worker there, joining this thread.
+    m_channel->Post([window = &m_window, worker = this] { window->OnConversionEnded(worker); });
+}
+
+void ConversionWorker::UpdateStatusLabel(const std::string& pStr) {
+    m_channel->Call([window = &m_window, text = QString::fromStdString(pStr)] { window->UpdateStatusLabel(text); });
+}
+
+void ConversionWorker::UpdateProgress(std::int32_t pCount) {
+    const auto total = static_cast<std::int32_t>(m_entries.size());
+    m_channel->Call([window = &m_window, pCount, total] { window->UpdateProgress(pCount, total); });
+}
+
+bool ConversionWorker::StopRequested() {
+    return m_channel->StopRequested();
 }
 
 }  // namespace veldrin

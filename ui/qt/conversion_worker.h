@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QString>
 
 #include <atomic>
 #include <condition_variable>
@@ -9,12 +8,15 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "conversion/conversion.h"
 
 namespace veldrin {
+
+class MainWindow;
 
 // Synchronous calls from a worker onto the thread of a window, which can be
 // called off. A worker that is waiting for its call to be applied is released
@@ -44,24 +46,14 @@ private:
     std::uint64_t m_iApplied = 0;
 };
 
-class ConversionWorker;
-
-// What a worker reports, each run on the window's thread.
-struct ConversionReports {
-    std::function<void(const QString& pStr)> UpdateStatusLabel;
-    std::function<void(std::int32_t pCount, std::int32_t pTotal)> UpdateProgress;
-    // The worker's body has returned (not told after a stop); the window may
-    // destroy the worker from here.
-    std::function<void(ConversionWorker* pWorker)> Ended;
-};
-
 // One conversion on its own thread: Convert over a snapshot of the list,
-// taken when the user confirmed the output file.
-class ConversionWorker {
+// taken when the user confirmed the output file. The worker is the
+// conversion's reporter: each report is applied to the window through the
+// channel, and the worker waits until it has been.
+class ConversionWorker final : private ConversionReporter {
 public:
-    ConversionWorker(QObject* pWindow, ConversionReports pReports, ConversionRequest pRequest,
-                     std::vector<ConversionEntry> pEntries);
-    ~ConversionWorker();  // stops and waits
+    ConversionWorker(MainWindow& pWindow, ConversionRequest pRequest, std::vector<ConversionEntry> pEntries);
+    ~ConversionWorker() override;  // stops and waits
     ConversionWorker(const ConversionWorker&) = delete;
     ConversionWorker& operator=(const ConversionWorker&) = delete;
 
@@ -74,12 +66,15 @@ public:
 
 private:
     void Run();
+    void UpdateStatusLabel(const std::string& pStr) override;
+    void UpdateProgress(std::int32_t pCount) override;
+    bool StopRequested() override;
 
+    MainWindow& m_window;
     std::shared_ptr<ReportChannel> m_channel;
-    ConversionReports m_reports;
     ConversionRequest m_request;
     std::vector<ConversionEntry> m_entries;
-    std::thread m_threadConvert;
+    std::thread m_thread;
     std::atomic<bool> m_bAlive{false};
 };
 

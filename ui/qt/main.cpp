@@ -2,7 +2,7 @@
 #include <QIcon>
 
 #include "base/memory.h"
-#include "ui/qt/form1.h"
+#include "ui/qt/main_window.h"
 
 int main(int argc, char* argv[]) {
     veldrin::KeepFreedBuffersForReuse();
@@ -11,8 +11,8 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Veldrin"));
     QApplication::setDesktopFileName(QStringLiteral("veldrin"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/veldrin/veldrin.png")));
-    veldrin::Form1 form;
-    form.show();
+    veldrin::MainWindow window;
+    window.show();
     QApplication::exec();
     return 0;
 }

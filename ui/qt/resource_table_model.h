@@ -10,10 +10,10 @@
 
 namespace veldrin {
 
-// Shows the item list in listView1. The rows are a copy of the list's row
-// texts made by Rebuild(), all at once, so row i always shows entry i as it
-// was at the last rebuild. An edit of the first column changes only the text
-// shown there, until the next rebuild.
+// Shows the item list in the window's image table. The rows are a copy of
+// the list's row texts made by Rebuild(), all at once, so row i always shows
+// entry i as it was at the last rebuild. An edit of the first column changes
+// only the text shown there, until the next rebuild.
 class ResourceTableModel : public QAbstractTableModel {
     Q_OBJECT
 

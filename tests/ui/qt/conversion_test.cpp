@@ -37,7 +37,7 @@ protected:
     }
 
     TempDir m_out;
-    QSignalSpy m_ended{&m_form, &Form1::ConversionEnded};
+    QSignalSpy m_ended{&m_window, &MainWindow::ConversionEnded};
     std::vector<int> m_progress;
     Texts m_statusAtProgress;
 };
@@ -64,17 +64,17 @@ TEST_F(ConvertTest, EightImagesReportEveryStepAndWriteTheMovie) {
         EXPECT_NE(text.find("img" + std::to_string(i) + '\0'), std::string::npos) << "instance img" << i;
     }
     EXPECT_EQ(m_out.Names(), Texts{"movie.swf"});
-    EXPECT_EQ(m_form.RunningConversions(), 0u);
+    EXPECT_EQ(m_window.RunningConversions(), 0u);
 }
 
 TEST_F(ConvertTest, UsesTheSnapshotAndTheOptionsOfTheMomentOfConfirming) {
     AddImages(2);
-    Control<QCheckBox>("checkBox1")->setChecked(true);
+    Control<QCheckBox>("compressBox")->setChecked(true);
     ConvertTo(m_out.Path() / "packed.swf");
     // Changing the list and the options now must not touch the running job.
-    Control<QCheckBox>("checkBox1")->setChecked(false);
+    Control<QCheckBox>("compressBox")->setChecked(false);
     List()->selectAll();
-    Control<QPushButton>("button2")->click();
+    Control<QPushButton>("removeButton")->click();
     ASSERT_TRUE(WaitForEnded());
     EXPECT_EQ(Status()->text(), "complete!!");
     const auto bytes = ReadAll(m_out.Path() / "packed.swf");
@@ -84,10 +84,10 @@ TEST_F(ConvertTest, UsesTheSnapshotAndTheOptionsOfTheMomentOfConfirming) {
 
 TEST_F(ConvertTest, QualityIsTheSliderTimesTen) {
     AddImages(3, "basn2c08.png");
-    Control<QSlider>("trackBar1")->setValue(0);
+    Control<QSlider>("qualitySlider")->setValue(0);
     ConvertTo(m_out.Path() / "low.swf");
     ASSERT_TRUE(WaitForEnded(1));
-    Control<QSlider>("trackBar1")->setValue(10);
+    Control<QSlider>("qualitySlider")->setValue(10);
     ConvertTo(m_out.Path() / "high.swf");
     ASSERT_TRUE(WaitForEnded(2));
     EXPECT_LT(std::filesystem::file_size(m_out.Path() / "low.swf"),
@@ -106,7 +106,7 @@ TEST_F(ConvertTest, EmptyListStillWritesAMovie) {
 TEST_F(ConvertTest, CancelledSaveDialogStartsNothing) {
     AddImages(1);
     ConvertTo("");
-    EXPECT_EQ(m_form.RunningConversions(), 0u);
+    EXPECT_EQ(m_window.RunningConversions(), 0u);
     QTest::qWait(50);
     EXPECT_EQ(Status()->text(), "");
 }
@@ -137,7 +137,7 @@ TEST_F(ConvertTest, TwoConversionsAtOnceBothFinish) {
     AddImages(6);
     ConvertTo(m_out.Path() / "first.swf");
     ConvertTo(m_out.Path() / "second.swf");
-    EXPECT_EQ(m_form.RunningConversions(), 2u);
+    EXPECT_EQ(m_window.RunningConversions(), 2u);
     ASSERT_TRUE(WaitForEnded(2));
     EXPECT_EQ(ReadAll(m_out.Path() / "first.swf"), ReadAll(m_out.Path() / "second.swf"));
     EXPECT_EQ(m_out.Names(), (Texts{"first.swf", "second.swf"}));
@@ -154,12 +154,12 @@ TEST_F(ConvertTest, ClosingDuringAReportStopsTheWorkerWithoutAFile) {
         if (!closed) {
             closed = true;
             const Watchdog watchdog("close during a report", std::chrono::seconds(60));
-            m_form.close();
+            m_window.close();
         }
     });
     ConvertTo(m_out.Path() / "movie.swf");
     ASSERT_TRUE(WaitUntil([&] { return closed; }));
-    EXPECT_EQ(m_form.RunningConversions(), 0u);
+    EXPECT_EQ(m_window.RunningConversions(), 0u);
     QTest::qWait(200);
     EXPECT_LT(Progress()->value(), 100);
     EXPECT_EQ(Status()->text(), "convert...");
@@ -175,9 +175,9 @@ TEST_F(ConvertTest, ClosingWhileAReportWaitsDoesNotDeadlock) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the worker now waits on "convert..."
     {
         const Watchdog watchdog("close while a report waits", std::chrono::seconds(60));
-        m_form.close();
+        m_window.close();
     }
-    EXPECT_EQ(m_form.RunningConversions(), 0u);
+    EXPECT_EQ(m_window.RunningConversions(), 0u);
     QTest::qWait(200);
     EXPECT_EQ(Status()->text(), "") << "a stopped worker reports nothing";
     EXPECT_EQ(Progress()->value(), 0);
@@ -189,20 +189,20 @@ TEST_F(ConvertTest, ExitStopsConversionsAndEndsTheLoopWithStatusZero) {
     ConvertTo(m_out.Path() / "a.swf");
     ConvertTo(m_out.Path() / "b.swf");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    QTimer::singleShot(0, Control<QAction>("exitToolStripMenuItem"), &QAction::trigger);
+    QTimer::singleShot(0, Control<QAction>("exitAction"), &QAction::trigger);
     int status = -1;
     {
         const Watchdog watchdog("exit", std::chrono::seconds(60));
         status = QApplication::exec();
     }
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(m_form.RunningConversions(), 0u);
+    EXPECT_EQ(m_window.RunningConversions(), 0u);
     EXPECT_TRUE(m_out.Names().empty());
 }
 
 TEST_F(ConvertTest, DestroyingTheWindowMidConversionLeavesNothing) {
-    auto form = std::make_unique<Form1>();
-    form->SetOpenFileDialog([this](QWidget*) {
+    auto window = std::make_unique<MainWindow>();
+    window->SetOpenFileDialog([this](QWidget*) {
         QStringList files;
         for (int i = 0; i < 24; ++i) {
             const std::string name = "d" + std::to_string(i) + ".png";
@@ -212,13 +212,13 @@ TEST_F(ConvertTest, DestroyingTheWindowMidConversionLeavesNothing) {
         return files;
     });
     const QString output = QString::fromStdString((m_out.Path() / "movie.swf").string());
-    form->SetSaveFileDialog([output](QWidget*) { return output; });
-    form->findChild<QPushButton*>("button1")->click();
-    form->findChild<QPushButton*>("button3")->click();
+    window->SetSaveFileDialog([output](QWidget*) { return output; });
+    window->findChild<QPushButton*>("addButton")->click();
+    window->findChild<QPushButton*>("convertButton")->click();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     {
         const Watchdog watchdog("destroying the window", std::chrono::seconds(60));
-        form.reset();
+        window.reset();
     }
     QTest::qWait(100);  // queued reports for the destroyed window must be dropped
     EXPECT_TRUE(m_out.Names().empty());

@@ -30,7 +30,7 @@
 
 #include "temp_dir.h"
 #include "test_files.h"
-#include "ui/qt/form1.h"
+#include "ui/qt/main_window.h"
 
 namespace veldrin::testing_qt {
 
@@ -108,19 +108,19 @@ private:
 class WindowTest : public ::testing::Test {
 protected:
     WindowTest() {
-        m_form.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_form));
+        m_window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_window));
     }
 
     template <typename T>
     T* Control(const char* pName) {
-        T* control = m_form.findChild<T*>(QString::fromLatin1(pName));
+        T* control = m_window.findChild<T*>(QString::fromLatin1(pName));
         EXPECT_NE(control, nullptr) << pName;
         return control;
     }
-    QTableView* List() { return Control<QTableView>("listView1"); }
-    QLabel* Status() { return Control<QLabel>("toolStripStatusLabel1"); }
-    QProgressBar* Progress() { return Control<QProgressBar>("toolStripProgressBar1"); }
+    QTableView* List() { return Control<QTableView>("imageTable"); }
+    QLabel* Status() { return Control<QLabel>("statusLabel"); }
+    QProgressBar* Progress() { return Control<QProgressBar>("progressBar"); }
 
     std::vector<std::string> ColumnTexts(int pColumn) {
         std::vector<std::string> texts;
@@ -141,9 +141,9 @@ protected:
     void DropMime(const QMimeData& pMime) {
         const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
         QDragEnterEvent enter(QPoint(20, 60), actions, &pMime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&m_form, &enter);
+        QApplication::sendEvent(&m_window, &enter);
         QDropEvent drop(QPointF(20, 60), actions, &pMime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&m_form, &drop);
+        QApplication::sendEvent(&m_window, &drop);
     }
     static QUrl Url(const std::filesystem::path& pPath) {
         return QUrl::fromLocalFile(QString::fromStdString(pPath.string()));
@@ -151,15 +151,15 @@ protected:
 
     // Adds files through the Add button with the dialog answered.
     void AddThroughDialog(const QStringList& pFiles) {
-        m_form.SetOpenFileDialog([pFiles](QWidget*) { return pFiles; });
-        Control<QPushButton>("button1")->click();
+        m_window.SetOpenFileDialog([pFiles](QWidget*) { return pFiles; });
+        Control<QPushButton>("addButton")->click();
     }
 
     // Presses Convert with the save dialog answered by pOutput.
     void ConvertTo(const std::filesystem::path& pOutput) {
         const QString output = QString::fromStdString(pOutput.string());
-        m_form.SetSaveFileDialog([output](QWidget*) { return output; });
-        Control<QPushButton>("button3")->click();
+        m_window.SetSaveFileDialog([output](QWidget*) { return output; });
+        Control<QPushButton>("convertButton")->click();
     }
 
     // Runs the event loop until pDone holds or pLimit has passed.
@@ -169,7 +169,7 @@ protected:
     }
 
     TempDir m_dir;
-    Form1 m_form;
+    MainWindow m_window;
 };
 
 }  // namespace veldrin::testing_qt

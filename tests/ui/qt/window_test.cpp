@@ -9,7 +9,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 
-#include "ui/qt/about_dlg.h"
+#include "ui/qt/about_dialog.h"
 #include "ui/qt/file_dialogs.h"
 #include "ui/qt/layout_scale.h"
 #include "ui/qt/resource_table_model.h"
@@ -22,7 +22,7 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-class FormTest : public WindowTest {
+class MainWindowTest : public WindowTest {
 protected:
     void SetUp() override {
         // Sorting follows ICU's default locale; pin it for every machine.
@@ -43,22 +43,22 @@ protected:
     }
 };
 
-TEST_F(FormTest, StartsWithTheDesignedControlsScaledToTheFont) {
-    const LayoutScale scale(m_form.font());
-    EXPECT_EQ(m_form.windowTitle(), "Veldrin");
-    EXPECT_EQ(m_form.size(), scale.Size(714, 268));
-    EXPECT_EQ(m_form.minimumSize(), m_form.maximumSize());
-    EXPECT_FALSE(m_form.windowFlags() & (Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
-    EXPECT_TRUE(m_form.acceptDrops());
-    EXPECT_EQ(Control<QPushButton>("button1")->text(), "Add");
-    EXPECT_EQ(Control<QPushButton>("button2")->text(), "Remove");
-    EXPECT_EQ(Control<QPushButton>("button3")->text(), "Convert");
-    EXPECT_EQ(Control<QPushButton>("button3")->geometry(), scale.Rect(610, 170, 100, 70));
+TEST_F(MainWindowTest, StartsWithTheDesignedControlsScaledToTheFont) {
+    const LayoutScale scale(m_window.font());
+    EXPECT_EQ(m_window.windowTitle(), "Veldrin");
+    EXPECT_EQ(m_window.size(), scale.Size(714, 268));
+    EXPECT_EQ(m_window.minimumSize(), m_window.maximumSize());
+    EXPECT_FALSE(m_window.windowFlags() & (Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
+    EXPECT_TRUE(m_window.acceptDrops());
+    EXPECT_EQ(Control<QPushButton>("addButton")->text(), "Add");
+    EXPECT_EQ(Control<QPushButton>("removeButton")->text(), "Remove");
+    EXPECT_EQ(Control<QPushButton>("convertButton")->text(), "Convert");
+    EXPECT_EQ(Control<QPushButton>("convertButton")->geometry(), scale.Rect(610, 170, 100, 70));
     EXPECT_EQ(List()->geometry(), scale.Rect(5, 30, 600, 210));
-    EXPECT_EQ(Control<QCheckBox>("checkBox1")->text(), "compress");
-    EXPECT_FALSE(Control<QCheckBox>("checkBox1")->isChecked());
-    EXPECT_EQ(Control<QLabel>("label1")->text(), "JPEG Quality");
-    auto* slider = Control<QSlider>("trackBar1");
+    EXPECT_EQ(Control<QCheckBox>("compressBox")->text(), "compress");
+    EXPECT_FALSE(Control<QCheckBox>("compressBox")->isChecked());
+    EXPECT_EQ(Control<QLabel>("qualityLabel")->text(), "JPEG Quality");
+    auto* slider = Control<QSlider>("qualitySlider");
     EXPECT_EQ(slider->orientation(), Qt::Horizontal);
     EXPECT_EQ(slider->minimum(), 0);
     EXPECT_EQ(slider->maximum(), 10);
@@ -67,18 +67,18 @@ TEST_F(FormTest, StartsWithTheDesignedControlsScaledToTheFont) {
     EXPECT_EQ(Status()->width(), scale.X(570));
     EXPECT_EQ(Progress()->value(), 0);
     EXPECT_EQ(Progress()->maximum(), 100);
-    EXPECT_EQ(Control<QStatusBar>("statusStrip1")->geometry(), scale.Rect(0, 245, 714, 23));
+    EXPECT_EQ(Control<QStatusBar>("statusBar")->geometry(), scale.Rect(0, 245, 714, 23));
 }
 
-TEST_F(FormTest, MenusCarryTheirAccessKeys) {
-    EXPECT_EQ(Control<QMenu>("FileToolStripMenuItem")->title(), "File(&F)");
-    EXPECT_EQ(Control<QAction>("exitToolStripMenuItem")->text(), "Exit(&X)");
-    EXPECT_EQ(Control<QMenu>("helpToolStripMenuItem")->title(), "Help(&H)");
-    EXPECT_EQ(Control<QAction>("aboutToolStripMenuItem")->text(), "About Veldrin");
-    EXPECT_EQ(Control<QMenuBar>("menuStrip1")->actions().size(), 2);
+TEST_F(MainWindowTest, MenusCarryTheirAccessKeys) {
+    EXPECT_EQ(Control<QMenu>("fileMenu")->title(), "File(&F)");
+    EXPECT_EQ(Control<QAction>("exitAction")->text(), "Exit(&X)");
+    EXPECT_EQ(Control<QMenu>("helpMenu")->title(), "Help(&H)");
+    EXPECT_EQ(Control<QAction>("aboutAction")->text(), "About Veldrin");
+    EXPECT_EQ(Control<QMenuBar>("menuBar")->actions().size(), 2);
 }
 
-TEST_F(FormTest, TabOrderFollowsTheDesign) {
+TEST_F(MainWindowTest, TabOrderFollowsTheDesign) {
     Texts order;
     QWidget* widget = List();
     for (int i = 0; i < 6; ++i) {
@@ -88,17 +88,18 @@ TEST_F(FormTest, TabOrderFollowsTheDesign) {
             widget = widget->nextInFocusChain();
         }
     }
-    EXPECT_EQ(order, (Texts{"listView1", "button1", "button2", "checkBox1", "trackBar1", "button3"}));
+    EXPECT_EQ(order,
+              (Texts{"imageTable", "addButton", "removeButton", "compressBox", "qualitySlider", "convertButton"}));
 }
 
-TEST_F(FormTest, ListIsADetailsViewTheUserCanReorderButNotSort) {
+TEST_F(MainWindowTest, ListIsADetailsViewTheUserCanReorderButNotSort) {
     QTableView* list = List();
     EXPECT_TRUE(list->showGrid());
     EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
     EXPECT_FALSE(list->isSortingEnabled());
     EXPECT_TRUE(list->horizontalHeader()->sectionsMovable());
-    const LayoutScale scale(m_form.font());
+    const LayoutScale scale(m_window.font());
     EXPECT_EQ(list->columnWidth(0), scale.X(120));
     EXPECT_EQ(list->columnWidth(1), scale.X(380));
     EXPECT_EQ(list->columnWidth(2), scale.X(70));
@@ -109,7 +110,7 @@ TEST_F(FormTest, ListIsADetailsViewTheUserCanReorderButNotSort) {
     EXPECT_TRUE(model->headerData(2, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
 }
 
-TEST_F(FormTest, AdapterPassesTheModelTester) {
+TEST_F(MainWindowTest, AdapterPassesTheModelTester) {
     ResourceList items;
     ResourceTableModel model(items);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -128,15 +129,15 @@ TEST_F(FormTest, AdapterPassesTheModelTester) {
     EXPECT_EQ(model.index(0, 0).data().toString(), "b");
 }
 
-TEST_F(FormTest, DragEnterAcceptsAnything) {
+TEST_F(MainWindowTest, DragEnterAcceptsAnything) {
     QMimeData text;
     text.setText("not files");
     QDragEnterEvent enter(QPoint(10, 60), Qt::CopyAction | Qt::MoveAction, &text, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&m_form, &enter);
+    QApplication::sendEvent(&m_window, &enter);
     EXPECT_TRUE(enter.isAccepted());
 }
 
-TEST_F(FormTest, DropAddsExistingFilesWithTheSixExtensionsInOrder) {
+TEST_F(MainWindowTest, DropAddsExistingFilesWithTheSixExtensionsInOrder) {
     std::filesystem::create_directories(m_dir.Path() / "folder.png");
     const QList<QUrl> urls = {Url(m_dir.Path() / "folder.png"),           Url(m_dir.Text("photo.JPEG", "x")),
                               Url(m_dir.Text("photo.Png", "x")),          Url(m_dir.Text("movie.swf", "x")),
@@ -149,7 +150,7 @@ TEST_F(FormTest, DropAddsExistingFilesWithTheSixExtensionsInOrder) {
     EXPECT_EQ(Names(), (Texts{"one", "two", "three", "four", "five"}));
 }
 
-TEST_F(FormTest, DropOfSkippedFilesStillRebuildsTheRows) {
+TEST_F(MainWindowTest, DropOfSkippedFilesStillRebuildsTheRows) {
     Drop({Url(m_dir.Text("logo.png", "x"))});
     List()->model()->setData(List()->model()->index(0, 0), "edited");
     ASSERT_EQ(Names(), Texts{"edited"});
@@ -161,7 +162,7 @@ TEST_F(FormTest, DropOfSkippedFilesStillRebuildsTheRows) {
     EXPECT_EQ(Names(), Texts{"logo"});
 }
 
-TEST_F(FormTest, AddTakesWhatTheDialogReturnsWhateverItsExtension) {
+TEST_F(MainWindowTest, AddTakesWhatTheDialogReturnsWhateverItsExtension) {
     AddThroughDialog({m_dir.Q("a.png"), m_dir.Q("typed.gif")});
     EXPECT_EQ(Names(), Texts{}) << "files that do not exist are left out";
     m_dir.Text("a.png", "x");
@@ -173,7 +174,7 @@ TEST_F(FormTest, AddTakesWhatTheDialogReturnsWhateverItsExtension) {
     EXPECT_EQ(Names(), (Texts{"a", "typed"}));
 }
 
-TEST_F(FormTest, InPlaceEditChangesOnlyTheShownTextUntilTheNextRebuild) {
+TEST_F(MainWindowTest, InPlaceEditChangesOnlyTheShownTextUntilTheNextRebuild) {
     m_dir.Text("logo.png", "x");
     AddThroughDialog({m_dir.Q("logo.png")});
     QTableView* list = List();
@@ -184,14 +185,14 @@ TEST_F(FormTest, InPlaceEditChangesOnlyTheShownTextUntilTheNextRebuild) {
     QTest::keyClicks(editor, "banner");
     QTest::keyClick(editor, Qt::Key_Return);  // the delegate commits through a queued call
     EXPECT_TRUE(WaitUntil([&] { return Names() == Texts{"banner"}; }, 5000));
-    EXPECT_EQ(m_form.Items().Items()[0].InstanceName(), u"logo");
-    EXPECT_EQ(m_form.Items().Snapshot()[0].InstanceName, u"logo");
+    EXPECT_EQ(m_window.Items().Items()[0].InstanceName(), u"logo");
+    EXPECT_EQ(m_window.Items().Snapshot()[0].InstanceName, u"logo");
     m_dir.Text("other.png", "x");
     AddThroughDialog({m_dir.Q("other.png")});
     EXPECT_EQ(Names(), (Texts{"logo", "other"}));
 }
 
-TEST_F(FormTest, HeaderClicksSortByTheColumnsDefinedIndex) {
+TEST_F(MainWindowTest, HeaderClicksSortByTheColumnsDefinedIndex) {
     m_dir.Text("b.png", std::string(3000, 'x'));
     m_dir.Text("c.png", std::string(1000, 'x'));
     m_dir.Text("a.png", std::string(2000, 'x'));
@@ -205,45 +206,45 @@ TEST_F(FormTest, HeaderClicksSortByTheColumnsDefinedIndex) {
     EXPECT_EQ(Names(), (Texts{"c", "b", "a"})) << "File Name starts descending";
 }
 
-TEST_F(FormTest, RemoveDropsTheSelectedRows) {
+TEST_F(MainWindowTest, RemoveDropsTheSelectedRows) {
     QStringList files;
     for (const char* name : {"p0.png", "p1.png", "p2.png", "p3.png", "p4.png"}) {
         m_dir.Text(name, "x");
         files << m_dir.Q(name);
     }
     AddThroughDialog(files);
-    Control<QPushButton>("button2")->click();
+    Control<QPushButton>("removeButton")->click();
     EXPECT_EQ(Names(), (Texts{"p0", "p1", "p2", "p3", "p4"})) << "nothing selected";
     ClickRow(0, Qt::NoModifier);
     ClickRow(2, Qt::ControlModifier);
-    Control<QPushButton>("button2")->click();
+    Control<QPushButton>("removeButton")->click();
     EXPECT_EQ(Names(), (Texts{"p1", "p3", "p4"}));
 }
 
-TEST_F(FormTest, EveryAboutChoiceOpensAnotherOwnedWindow) {
-    QAction* about = Control<QAction>("aboutToolStripMenuItem");
+TEST_F(MainWindowTest, EveryAboutChoiceOpensAnotherOwnedWindow) {
+    QAction* about = Control<QAction>("aboutAction");
     about->trigger();
     about->trigger();
-    const QList<AboutDlg*> windows = m_form.findChildren<AboutDlg*>();
+    const QList<AboutDialog*> windows = m_window.findChildren<AboutDialog*>();
     ASSERT_EQ(windows.size(), 2);
-    for (AboutDlg* window : windows) {
+    for (AboutDialog* window : windows) {
         EXPECT_TRUE(window->isVisible());
         EXPECT_FALSE(window->isModal());
-        EXPECT_EQ(window->parentWidget(), &m_form);
+        EXPECT_EQ(window->parentWidget(), &m_window);
     }
     windows[0]->close();
     QApplication::processEvents();
-    EXPECT_TRUE(m_form.isEnabled());
+    EXPECT_TRUE(m_window.isEnabled());
 }
 
-TEST_F(FormTest, AboutShowsSevenLinesInAFixedWindow) {
-    const AboutDlg about(&m_form);
+TEST_F(MainWindowTest, AboutShowsSevenLinesInAFixedWindow) {
+    const AboutDialog about(&m_window);
     EXPECT_EQ(about.windowTitle(), "About Veldrin");
     const LayoutScale scale(about.font());
     EXPECT_EQ(about.size(), scale.Size(354, 108));
     EXPECT_EQ(about.minimumSize(), about.maximumSize());
     EXPECT_FALSE(about.windowFlags() & (Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
-    const auto* label = about.findChild<QLabel*>("label1");
+    const auto* label = about.findChild<QLabel*>("textLabel");
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->geometry(), scale.Rect(5, 10, 340, 90));
     const QStringList lines = label->text().split('\n');

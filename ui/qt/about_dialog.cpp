@@ -1,9 +1,8 @@
-#include "ui/qt/about_dlg.h"
+#include "ui/qt/about_dialog.h"
 
 #include <QLabel>
 
 #include "ui/qt/layout_scale.h"
-#include "ui/qt/parent_owned.h"
 
 namespace veldrin {
 namespace {
@@ -14,8 +13,8 @@ constexpr Qt::WindowFlags kFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::Wi
 
 }  // namespace
 
-AboutDlg::AboutDlg(QWidget* pParent) : QDialog(pParent, kFlags) {
-    setObjectName(QStringLiteral("AboutDlg"));
+AboutDialog::AboutDialog(QWidget* pParent) : QDialog(pParent, kFlags) {
+    setObjectName(QStringLiteral("AboutDialog"));
     setWindowTitle(QStringLiteral("About Veldrin"));
     const LayoutScale scale(font());
     setFixedSize(scale.Size(354, 108));
@@ -29,11 +28,11 @@ AboutDlg::AboutDlg(QWidget* pParent) : QDialog(pParent, kFlags) {
                            "Copyright (C) 1995-2022 Jean-loup Gailly and Mark Adler\n"
                            "URL: https://zlib.net/");
 
-    label1 = ParentOwned<QLabel>(text, this);
-    label1->setObjectName(QStringLiteral("label1"));
-    label1->setGeometry(scale.Rect(5, 10, 340, 90));
-    label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label1->setTextFormat(Qt::PlainText);
+    textLabel = new QLabel(text, this);
+    textLabel->setObjectName(QStringLiteral("textLabel"));
+    textLabel->setGeometry(scale.Rect(5, 10, 340, 90));
+    textLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    textLabel->setTextFormat(Qt::PlainText);
 }
 
 }  // namespace veldrin

@@ -8,14 +8,14 @@ namespace veldrin {
 
 // The About window: name and version, the maker's notice and the credit of
 // the compression library. Shown without blocking; its owner closes it.
-class AboutDlg : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit AboutDlg(QWidget* pParent = nullptr);
+    explicit AboutDialog(QWidget* pParent = nullptr);
 
 private:
-    QLabel* label1;
+    QLabel* textLabel;
 };
 
 }  // namespace veldrin

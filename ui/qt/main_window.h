@@ -33,7 +33,7 @@ class ResourceTableModel;
 // The main window: the image list, Add/Remove, the conversion options and
 // the status bar a running conversion reports to. Every member runs on the
 // window thread.
-class Form1 : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
@@ -41,17 +41,21 @@ public:
     using OpenFileDialog = std::function<QStringList(QWidget* pParent)>;
     using SaveFileDialog = std::function<QString(QWidget* pParent)>;
 
-    explicit Form1(QWidget* pParent = nullptr);
-    ~Form1() override;
+    explicit MainWindow(QWidget* pParent = nullptr);
+    ~MainWindow() override;
 
     void SetOpenFileDialog(OpenFileDialog pDialog) { m_openFileDialog = std::move(pDialog); }
     void SetSaveFileDialog(SaveFileDialog pDialog) { m_saveFileDialog = std::move(pDialog); }
 
-    void InitListView();
+    void InitImageTable();
     void AddItem(const QString& pFileName);
-    void ResetListView();
+    void RebuildRows();
+    // What a worker reports, applied here on the window thread.
     void UpdateProgress(std::int32_t pCount, std::int32_t pTotal);
     void UpdateStatusLabel(const QString& pStr);
+    // A worker's body has returned (not told after a stop); the worker is
+    // destroyed here.
+    void OnConversionEnded(ConversionWorker* pWorker);
 
     const ResourceList& Items() const { return m_listResourceItems; }
     std::size_t RunningConversions() const { return m_listWorkers.size(); }
@@ -63,12 +67,12 @@ signals:
     void ConversionEnded();  // a worker has finished, whatever its outcome
 
 public slots:
-    void button1_Click();
-    void button2_Click();
-    void button3_Click();
-    void listView1_ColumnClick(int pColumn);
-    void exitToolStripMenuItem_Click();
-    void aboutToolStripMenuItem_Click();
+    void onAdd();
+    void onRemove();
+    void onConvert();
+    void onHeaderClicked(int pColumn);
+    void onExit();
+    void onAbout();
 
 protected:
     void OnDragEnter(QDragEnterEvent* pEvent);
@@ -82,33 +86,32 @@ private:
     void InitializeComponent();
     void InitializeMenu();
     void InitializeOptions();
-    void InitializeStatusStrip();
+    void InitializeStatusBar();
     void InitializeTabOrder();
-    void OnConversionEnded(ConversionWorker* pWorker);
 
     ResourceList m_listResourceItems;
     std::vector<std::unique_ptr<ConversionWorker>> m_listWorkers;
-    ConversionWorker* m_threadConvert = nullptr;  // the most recently started worker
+    ConversionWorker* m_latestWorker = nullptr;  // the most recently started worker
     OpenFileDialog m_openFileDialog;
     SaveFileDialog m_saveFileDialog;
     ResourceTableModel* m_model = nullptr;
 
-    QMenuBar* menuStrip1 = nullptr;
-    QMenu* FileToolStripMenuItem = nullptr;
-    QAction* exitToolStripMenuItem = nullptr;
-    QMenu* helpToolStripMenuItem = nullptr;
-    QAction* aboutToolStripMenuItem = nullptr;
-    QTableView* listView1 = nullptr;
-    QPushButton* button1 = nullptr;
-    QPushButton* button2 = nullptr;
-    QCheckBox* checkBox1 = nullptr;
-    QLabel* label1 = nullptr;
-    QSlider* trackBar1 = nullptr;
-    QPushButton* button3 = nullptr;
-    QStatusBar* statusStrip1 = nullptr;
-    QLabel* toolStripStatusLabel1 = nullptr;
-    QFrame* toolStripSeparator1 = nullptr;
-    QProgressBar* toolStripProgressBar1 = nullptr;
+    QMenuBar* menuBar = nullptr;
+    QMenu* fileMenu = nullptr;
+    QAction* exitAction = nullptr;
+    QMenu* helpMenu = nullptr;
+    QAction* aboutAction = nullptr;
+    QTableView* imageTable = nullptr;
+    QPushButton* addButton = nullptr;
+    QPushButton* removeButton = nullptr;
+    QCheckBox* compressBox = nullptr;
+    QLabel* qualityLabel = nullptr;
+    QSlider* qualitySlider = nullptr;
+    QPushButton* convertButton = nullptr;
+    QStatusBar* statusBar = nullptr;
+    QLabel* statusLabel = nullptr;
+    QFrame* statusSeparator = nullptr;
+    QProgressBar* progressBar = nullptr;
 };
 
 }  // namespace veldrin
