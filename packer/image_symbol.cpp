@@ -12,12 +12,10 @@ namespace veldrin {
 namespace {
 
 // Instance names stop at the first NUL, as C strings do.
-std::u16string_view UpToNul(std::u16string_view pName) {
-    return pName.substr(0, pName.find(u'\0'));
-}
+std::u16string_view UpToNul(std::u16string_view pName) { return pName.substr(0, pName.find(u'\0')); }
 
-Bytes BuildSymbol(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
-                  std::int32_t pQuality, std::uint16_t pFirstId, std::uint16_t pDepth) {
+Bytes BuildSymbol(const std::filesystem::path& pImageName, std::u16string_view pInstanceName, std::int32_t pQuality,
+                  std::uint16_t pFirstId, std::uint16_t pDepth) {
     const std::string name = pImageName.string();
     RgbaImage image = DecodeImage(ReadImageFile(pImageName), name);
     // Bitmap colour is premultiplied by alpha in the movie; players clamp

@@ -2,10 +2,10 @@
 
 #include <thread>
 
-#include "encoder/byte_writer.h"
 #include "base/error.h"
-#include "png_writer.h"
 #include "conversion/conversion.h"
+#include "encoder/byte_writer.h"
+#include "png_writer.h"
 
 namespace veldrin {
 namespace {
@@ -54,8 +54,8 @@ TEST_F(Conversion, ReportsStatusAndProgressInOrder) {
     for (unsigned jobs : {1u, 2u}) {
         RecordingReporter reporter;
         EXPECT_EQ(Convert(Request("out.swf", jobs), entries, reporter), ConversionResult::Completed);
-        EXPECT_EQ(reporter.Events, (std::vector<std::string>{"convert...", "1", "2", "3", "4", "5", "6", "7", "8",
-                                                             "complete!!", "0"}));
+        EXPECT_EQ(reporter.Events,
+                  (std::vector<std::string>{"convert...", "1", "2", "3", "4", "5", "6", "7", "8", "complete!!", "0"}));
         EXPECT_EQ(ReadFile(m_dir / "out.swf")[0], 'F');
     }
 }

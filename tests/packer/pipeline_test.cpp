@@ -15,10 +15,10 @@ using namespace veldrin::test;
 // Real images of several formats and sizes from the conformance corpus.
 std::vector<ImageEntry> CorpusEntries() {
     std::vector<ImageEntry> entries;
-    for (const char* name : {"pngsuite/basn6a08.png", "pngsuite/basi3p08.png", "jpeg/hopper.jpg",
-                             "gif/transparent.gif", "pngsuite/basn0g16.png", "pngsuite/tbwn3p08.png",
-                             "jpeg/hopper_gray.jpg", "pngsuite/basi4a16.png", "gif/hopper.gif",
-                             "pngsuite/s01n3p01.png", "pngsuite/z09n2c08.png"}) {
+    for (const char* name :
+         {"pngsuite/basn6a08.png", "pngsuite/basi3p08.png", "jpeg/hopper.jpg", "gif/transparent.gif",
+          "pngsuite/basn0g16.png", "pngsuite/tbwn3p08.png", "jpeg/hopper_gray.jpg", "pngsuite/basi4a16.png",
+          "gif/hopper.gif", "pngsuite/s01n3p01.png", "pngsuite/z09n2c08.png"}) {
         entries.push_back({Corpus(name), u"img"});
     }
     return entries;
