@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/escape.h"
 #include "base/memory.h"
 #include "base/utf.h"
 
@@ -21,6 +22,32 @@ TEST(Utf16FromUtf8, DecodesAndReplacesInvalidSequences) {
     EXPECT_EQ(Utf16FromUtf8("\xC0\xAF"), u"\uFFFD\uFFFD");            // overlong
     EXPECT_EQ(Utf16FromUtf8("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");  // encoded surrogate
     EXPECT_EQ(Utf16FromUtf8("\xE3\x82"), u"\uFFFD\uFFFD");            // truncated
+}
+
+// Every message stays one line and prints as text: whatever a file name
+// holds, the escapes are visible and nothing else changes.
+TEST(EscapeControlCharacters, EveryControlBecomesAVisibleEscape) {
+    const struct {
+        std::string_view Text;
+        const char* Escaped;
+    } cases[] = {
+        {"out.swf: cannot write: Permission denied", "out.swf: cannot write: Permission denied"},
+        {"a\nb.png", "a\\nb.png"},
+        {"a\r\tb", "a\\r\\tb"},
+        {"\x1b[31mred\x1b[0m.png", "\\x1b[31mred\\x1b[0m.png"},
+        {std::string_view("nul\0byte", 8), "nul\\x00byte"},
+        {"bell\a del\x7f", "bell\\x07 del\\x7f"},
+        {"next\xC2\x85line", "next\\u0085line"},  // NEL, a C1 control
+        {"csi\xC2\x9B", "csi\\u009b"},            // the 8-bit CSI
+        {"line\xE2\x80\xA8para\xE2\x80\xA9", "line\\u2028para\\u2029"},
+        {"\xC3\xA9t\xC3\xA9 \xE2\x80\xA6", "\xC3\xA9t\xC3\xA9 \xE2\x80\xA6"},  // é, … unchanged
+        {"C:\\pics\\a.png", "C:\\pics\\a.png"},                                // backslashes stay
+        {"bad \xFF\xC2 bytes\xC2", "bad \xFF\xC2 bytes\xC2"},                  // not UTF-8: left alone
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EscapeControlCharacters(c.Text), c.Escaped) << c.Escaped;
+    }
 }
 
 // Small movies keep small buffers (no large reservation for each of the many

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace veldrin {
+
+// The text with every control character written as an escape, so that a
+// message (which may quote a file name holding a newline or a terminal
+// sequence) stays one line and prints as text: \n, \r and \t, other C0
+// controls and DEL as \x1b, C1 controls and the Unicode line and paragraph
+// separators as \u0085, \u2028. Everything else, backslashes and bytes that
+// are not UTF-8 included, is left as it is.
+std::string EscapeControlCharacters(std::string_view pText);
+
+}  // namespace veldrin
