@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,11 @@ public:
     virtual ~ConversionReporter() = default;
     virtual void UpdateStatusLabel(const std::string& pStr) = 0;  // UTF-8
     virtual void UpdateProgress(std::int32_t pCount) = 0;         // entries done so far
-    // Asked between images; once true, the conversion ends without writing
-    // anything and without reporting again.
-    virtual bool StopRequested() { return false; }
+    // The front end's way to stop a conversion at any time: once requested,
+    // the images in hand are left at their next row or step (on every
+    // thread), and the conversion ends without writing anything and without
+    // reporting again.
+    virtual std::stop_token StopToken() const { return {}; }
 };
 
 enum class ConversionResult { Completed, Stopped };

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <stop_token>
 #include <string>
 
 #include "imaging/imaging.h"
@@ -25,8 +26,8 @@ inline std::uint8_t MulDiv255(unsigned pA, unsigned pB) {
 // A checked image of W x H pixels, every byte 0.
 RgbaImage MakeRgbaImage(std::uint32_t pWidth, std::uint32_t pHeight, const std::string& pName);
 
-RgbaImage DecodePng(std::span<const std::uint8_t> pData, const std::string& pName);
-RgbaImage DecodeJpeg(std::span<const std::uint8_t> pData, const std::string& pName);
-RgbaImage DecodeGif(std::span<const std::uint8_t> pData, const std::string& pName);
+RgbaImage DecodePng(std::span<const std::uint8_t> pData, const std::string& pName, const std::stop_token& pStop);
+RgbaImage DecodeJpeg(std::span<const std::uint8_t> pData, const std::string& pName, const std::stop_token& pStop);
+RgbaImage DecodeGif(std::span<const std::uint8_t> pData, const std::string& pName, const std::stop_token& pStop);
 
 }  // namespace veldrin

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/stop.h"
 #include "imaging/c_handles.h"
 #include "imaging/decoders.h"
 
@@ -127,7 +128,8 @@ void PaintRow(const std::vector<GifPixelType>& pLine, const Palette& pPalette, s
 
 // Decodes the current frame onto the canvas, clipped to it. Reading stops once
 // every row that shows has been painted; the rest of the frame is not needed.
-void ComposeFrame(GifFileType* pGif, int pTransparent, RgbaImage& pCanvas, const std::string& pName) {
+void ComposeFrame(GifFileType* pGif, int pTransparent, RgbaImage& pCanvas, const std::string& pName,
+                  const std::stop_token& pStop) {
     const GifImageDesc& frame = pGif->Image;
     // Interlaced rows are decoded even when clipped away, so the frame's own size bounds the work.
     if (static_cast<std::uint64_t>(frame.Width) * static_cast<std::uint64_t>(frame.Height) > kMaxPixels) {
@@ -143,6 +145,7 @@ void ComposeFrame(GifFileType* pGif, int pTransparent, RgbaImage& pCanvas, const
     const Palette palette = MakePalette(frame.ColorMap != nullptr ? frame.ColorMap : pGif->SColorMap, pTransparent);
     std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
     for (const int y : RowOrder(frame.Height, frame.Interlace)) {
+        ThrowIfStopRequested(pStop);
         if (DGifGetLine(pGif, line.data(), frame.Width) == GIF_ERROR) {
             ThrowGifError(pGif->Error, pName);
         }
@@ -158,7 +161,7 @@ void ComposeFrame(GifFileType* pGif, int pTransparent, RgbaImage& pCanvas, const
 
 }  // namespace
 
-RgbaImage DecodeGif(std::span<const std::uint8_t> pData, const std::string& pName) {
+RgbaImage DecodeGif(std::span<const std::uint8_t> pData, const std::string& pName, const std::stop_token& pStop) {
     MemoryReader reader{pData};
     const GifHandle gif = OpenGif(reader, pName);
     // Transparent black everywhere the first frame will not paint.
@@ -176,7 +179,7 @@ RgbaImage DecodeGif(std::span<const std::uint8_t> pData, const std::string& pNam
             if (DGifGetImageDesc(gif.get()) == GIF_ERROR) {
                 ThrowGifError(gif->Error, pName);
             }
-            ComposeFrame(gif.get(), transparent, canvas, pName);
+            ComposeFrame(gif.get(), transparent, canvas, pName, pStop);
             return canvas;
         } else if (type == TERMINATE_RECORD_TYPE) {
             throw Error(pName + ": no image in file");

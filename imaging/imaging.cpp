@@ -138,14 +138,14 @@ RgbaImage MakeRgbaImage(std::uint32_t pWidth, std::uint32_t pHeight, const std::
     return image;
 }
 
-RgbaImage DecodeImage(std::span<const std::uint8_t> pData, const std::string& pName) {
+RgbaImage DecodeImage(std::span<const std::uint8_t> pData, const std::string& pName, std::stop_token pStop) {
     switch (SniffFormat(pData)) {
     case ImageFormat::Png:
-        return DecodePng(pData, pName);
+        return DecodePng(pData, pName, pStop);
     case ImageFormat::Jpeg:
-        return DecodeJpeg(pData, pName);
+        return DecodeJpeg(pData, pName, pStop);
     case ImageFormat::Gif:
-        return DecodeGif(pData, pName);
+        return DecodeGif(pData, pName, pStop);
     case ImageFormat::Unknown:
         break;
     }

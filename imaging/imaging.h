@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,11 @@ std::vector<std::uint8_t> ReadImageFile(const std::filesystem::path& pFile);
 // Decodes a PNG, JPEG or GIF by its content. pName only appears in error
 // messages (the file path as the user gave it). All functions here are
 // safe to call from several threads at once.
-RgbaImage DecodeImage(std::span<const std::uint8_t> pData, const std::string& pName);
+//
+// Those given a pStop throw veldrin::Stopped once a stop is requested: PNG
+// and GIF decoding look between rows, JPEG decoding and encoding (one
+// TurboJPEG call each) before and after the image.
+RgbaImage DecodeImage(std::span<const std::uint8_t> pData, const std::string& pName, std::stop_token pStop = {});
 
 // Colour premultiplied by alpha (c * a / 255, rounded to nearest), alpha
 // untouched; opaque pixels unchanged.
@@ -62,6 +67,7 @@ std::vector<std::uint8_t> TakeAlphaAndPremultiply(RgbaImage& pImage);
 
 // Baseline JPEG, 4:2:0, from the RGB of the pixels; alpha is ignored.
 // Quality is clamped to 1..100 (0 and below -> 1, above 100 -> 100).
-std::vector<std::uint8_t> EncodeJpeg(const RgbaImage& pImage, std::int32_t pQuality, const std::string& pName);
+std::vector<std::uint8_t> EncodeJpeg(const RgbaImage& pImage, std::int32_t pQuality, const std::string& pName,
+                                     std::stop_token pStop = {});
 
 }  // namespace veldrin

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "base/stop.h"
 #include "imaging/c_handles.h"
 #include "imaging/decoders.h"
 
@@ -146,11 +147,14 @@ TjHandle MakeTjCompressor() { return CheckHandle(tjInitCompress(), "encoder"); }
 
 TjHandle MakeTjDecompressor() { return CheckHandle(tjInitDecompress(), "decoder"); }
 
-RgbaImage DecodeJpeg(std::span<const std::uint8_t> pData, const std::string& pName) {
+// TurboJPEG decodes and encodes a whole image in one call, so a stop is
+// looked for on either side of it.
+RgbaImage DecodeJpeg(std::span<const std::uint8_t> pData, const std::string& pName, const std::stop_token& pStop) {
     const TjHandle handle = MakeTjDecompressor();
     const JpegHeader header = ReadHeader(handle.get(), pData, pName);
     RgbaImage image = MakeRgbaImage(static_cast<std::uint32_t>(std::max(header.Width, 0)),
                                     static_cast<std::uint32_t>(std::max(header.Height, 0)), pName);
+    ThrowIfStopRequested(pStop);
     // Greyscale and YCbCr decode straight to RGBA (alpha 255). TurboJPEG has
     // no CMYK-to-RGB path, so four-component files come out as CMYK first.
     const bool cmyk = header.ColourSpace == TJCS_CMYK || header.ColourSpace == TJCS_YCCK;
@@ -158,13 +162,16 @@ RgbaImage DecodeJpeg(std::span<const std::uint8_t> pData, const std::string& pNa
                       header.Width, 0, header.Height, cmyk ? TJPF_CMYK : TJPF_RGBA, kDecodeFlags) != 0) {
         CheckDecodeResult(handle.get(), pData, pName);
     }
+    ThrowIfStopRequested(pStop);
     if (cmyk) {
         CmykToRgba(image, HasAdobeMarker(pData));
     }
     return image;
 }
 
-std::vector<std::uint8_t> EncodeJpeg(const RgbaImage& pImage, std::int32_t pQuality, const std::string& pName) {
+std::vector<std::uint8_t> EncodeJpeg(const RgbaImage& pImage, std::int32_t pQuality, const std::string& pName,
+                                     std::stop_token pStop) {
+    ThrowIfStopRequested(pStop);
     CheckImageSize(pImage.Width, pImage.Height, pName);
     if (pImage.Pixels.size() != std::size_t{pImage.Width} * pImage.Height * 4) {
         throw Error(pName + ": cannot encode JPEG: pixel buffer does not match the image size");
@@ -181,6 +188,7 @@ std::vector<std::uint8_t> EncodeJpeg(const RgbaImage& pImage, std::int32_t pQual
     if (status != 0) {
         throw Error(pName + ": cannot encode JPEG: " + TjMessage(handle.get()));
     }
+    ThrowIfStopRequested(pStop);
     return std::vector<std::uint8_t>(buffer.get(), buffer.get() + size);
 }
 

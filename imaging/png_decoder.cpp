@@ -1,7 +1,8 @@
 // PNG through libpng's classic API. libpng reports errors by longjmp; the
 // jumps land in ReadInfo and ReadRows, and the only frames they cross are
 // libpng's own and the callbacks below, none of which owns an object with a
-// destructor. Everything else here is ordinary C++ with exceptions.
+// destructor. Everything else here is ordinary C++ with exceptions. A stop
+// requested while rows are read takes the same jump, after each row.
 //
 // Every colour type, bit depth, tRNS chunk and Adam7 comes out as 8-bit RGBA.
 // 16-bit samples, alpha included, become round(v * 255 / 65535). Colour is
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/stop.h"
 #include "imaging/c_handles.h"
 #include "imaging/decoders.h"
 
@@ -26,8 +28,10 @@ namespace {
 // Shared with the callbacks through libpng; trivially destructible on purpose.
 struct PngSource {
     std::span<const std::uint8_t> Data;
+    const std::stop_token* Stop = nullptr;
     std::size_t Offset = 0;
     bool Truncated = false;
+    bool StopSeen = false;
     char Message[200] = {};
 };
 
@@ -50,10 +54,20 @@ void ReadFromMemory(png_structp pPng, png_bytep pOut, std::size_t pLength) {
     source->Offset += pLength;
 }
 
+// libpng calls this after every row it has read (each pass's, when interlaced).
+void OnRowRead(png_structp pPng, png_uint_32, int) {
+    auto* source = static_cast<PngSource*>(png_get_error_ptr(pPng));
+    if (source->Stop->stop_requested()) {
+        source->StopSeen = true;
+        png_error(pPng, "stopped");
+    }
+}
+
 // Only the chunks that change pixels are parsed; text, profiles and the rest
 // are skipped unread, which also keeps compressed text from costing memory.
 void SetUpReader(png_structp pPng, PngSource& pSource) {
     png_set_read_fn(pPng, &pSource, ReadFromMemory);
+    png_set_read_status_fn(pPng, OnRowRead);
     png_set_user_limits(pPng, kMaxSide, kMaxSide);
     png_set_chunk_cache_max(pPng, 100);
     png_set_chunk_malloc_max(pPng, 1 << 20);
@@ -95,6 +109,9 @@ bool ReadRows(png_structp pPng, png_bytepp pRows) {
 }
 
 [[noreturn]] void ThrowPngError(const PngSource& pSource, const std::string& pName) {
+    if (pSource.StopSeen) {
+        throw Stopped();
+    }
     if (pSource.Truncated) {
         throw Error(pName + ": truncated PNG data");
     }
@@ -115,9 +132,9 @@ void CheckHeaderSize(std::span<const std::uint8_t> pData, const std::string& pNa
 
 }  // namespace
 
-RgbaImage DecodePng(std::span<const std::uint8_t> pData, const std::string& pName) {
+RgbaImage DecodePng(std::span<const std::uint8_t> pData, const std::string& pName, const std::stop_token& pStop) {
     CheckHeaderSize(pData, pName);
-    PngSource source{pData};
+    PngSource source{pData, &pStop};
     const PngReadStruct reader(&source, OnPngError, OnPngWarning);
     if (!reader.Valid()) {
         throw Error(pName + ": cannot decode PNG: libpng could not start");

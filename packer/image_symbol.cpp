@@ -3,6 +3,7 @@
 #include <new>
 
 #include "base/error.h"
+#include "base/stop.h"
 #include "encoder/tag_maker.h"
 #include "imaging/imaging.h"
 #include "packer/packer.h"
@@ -15,17 +16,19 @@ namespace {
 std::u16string_view UpToNul(std::u16string_view pName) { return pName.substr(0, pName.find(u'\0')); }
 
 Bytes BuildSymbol(const std::filesystem::path& pImageName, std::u16string_view pInstanceName, std::int32_t pQuality,
-                  std::uint16_t pFirstId, std::uint16_t pDepth) {
+                  std::uint16_t pFirstId, std::uint16_t pDepth, const std::stop_token& pStop) {
     const std::string name = pImageName.string();
-    RgbaImage image = DecodeImage(ReadImageFile(pImageName), name);
+    ThrowIfStopRequested(pStop);
+    RgbaImage image = DecodeImage(ReadImageFile(pImageName), name, pStop);
     // Bitmap colour is premultiplied by alpha in the movie; players clamp
     // each channel to alpha, so unpremultiplied colour shows bright fringes.
     const Bytes alpha = TakeAlphaAndPremultiply(image);
-    const Bytes jpeg = EncodeJpeg(image, pQuality, name);
+    const Bytes jpeg = EncodeJpeg(image, pQuality, name, pStop);
     const auto width = static_cast<std::uint16_t>(image.Width);
     const auto height = static_cast<std::uint16_t>(image.Height);
     image = RgbaImage{};  // the pixels are not needed past this point
 
+    ThrowIfStopRequested(pStop);  // compressing a large alpha plane takes a while too
     const TagMaker& tags = TagMaker::Instance();
     const auto shapeId = static_cast<std::uint16_t>(pFirstId + 1);
     const auto spriteId = static_cast<std::uint16_t>(pFirstId + 2);
@@ -40,9 +43,9 @@ Bytes BuildSymbol(const std::filesystem::path& pImageName, std::u16string_view p
 }  // namespace
 
 Bytes BuildImageSymbol(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
-                       std::int32_t pQuality, std::uint16_t pFirstId, std::uint16_t pDepth) {
+                       std::int32_t pQuality, std::uint16_t pFirstId, std::uint16_t pDepth, std::stop_token pStop) {
     try {
-        return BuildSymbol(pImageName, pInstanceName, pQuality, pFirstId, pDepth);
+        return BuildSymbol(pImageName, pInstanceName, pQuality, pFirstId, pDepth, pStop);
     } catch (const std::bad_alloc&) {
         // A large image on a small machine: say which one, like every other failure.
         throw Error(pImageName.string() + ": not enough memory to convert this image");

@@ -57,13 +57,14 @@ void Packer::CheckRoomFor(const std::filesystem::path& pImageName) const {
     }
 }
 
-void Packer::AddImageWithAlpha(const std::filesystem::path& pImageName, std::u16string_view pInstanceName) {
+void Packer::AddImageWithAlpha(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
+                               std::stop_token pStop) {
     CheckNotSpent();
     CheckRoomFor(pImageName);
     // The symbol is built whole before anything changes here, so a failure
     // leaves the contents and both counters as they were.
     AppendImageSymbol(BuildImageSymbol(pImageName, pInstanceName, m_iJpegQuality, static_cast<std::uint16_t>(m_iCount),
-                                       static_cast<std::uint16_t>(m_iDepth)));
+                                       static_cast<std::uint16_t>(m_iDepth), std::move(pStop)));
 }
 
 void Packer::CheckNotSpent() const {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <stop_token>
 #include <string_view>
 
 #include "encoder/byte_writer.h"
@@ -16,9 +17,10 @@ constexpr std::int32_t kMaxImages = 21845;
 
 // The four tags of one image symbol (bitmap, shape, sprite, placement) with
 // ids pFirstId .. pFirstId + 2 and the given depth. Touches no packing job,
-// so several images can be prepared at once.
+// so several images can be prepared at once. Throws veldrin::Stopped at the
+// next row or step once pStop is requested.
 Bytes BuildImageSymbol(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
-                       std::int32_t pQuality, std::uint16_t pFirstId, std::uint16_t pDepth);
+                       std::int32_t pQuality, std::uint16_t pFirstId, std::uint16_t pDepth, std::stop_token pStop = {});
 
 // One conversion: the options, the file's two byte lists and the id and depth
 // counters. Images are appended as symbols; ToByte() builds the file afresh.
@@ -29,8 +31,9 @@ public:
     Packer(bool pCompFlag, std::int32_t pQuality);
 
     // Decodes the image, encodes its colour as JPEG and appends its four tags.
-    // On any failure the packing job stays exactly as it was.
-    void AddImageWithAlpha(const std::filesystem::path& pImageName, std::u16string_view pInstanceName);
+    // On any failure, and on a stop, the packing job stays exactly as it was.
+    void AddImageWithAlpha(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
+                           std::stop_token pStop = {});
 
     // How many more images fit the 16-bit character ids.
     std::size_t RoomForImages() const;

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/stop.h"
+
 namespace veldrin {
 
 namespace {
@@ -31,8 +33,9 @@ struct Prepared {
 // threads costs far more than the bookkeeping.
 class SymbolPipeline {
 public:
-    SymbolPipeline(std::span<const ImageEntry> pEntries, const Packer& pPacker, unsigned pJobs)
+    SymbolPipeline(std::span<const ImageEntry> pEntries, const Packer& pPacker, unsigned pJobs, std::stop_token pStop)
         : m_entries(pEntries),
+          m_stop(std::move(pStop)),
           m_iQuality(pPacker.JpegQuality()),
           m_iFirstId(pPacker.Count()),
           m_iFirstDepth(pPacker.Depth()),
@@ -59,6 +62,8 @@ public:
     Bytes Take(std::size_t pIndex) {
         std::unique_lock lock(m_mutex);
         while (!m_slots[pIndex].has_value()) {
+            // Whoever prepares entry pIndex sees the stop too and fills its slot soon.
+            ThrowIfStopRequested(m_stop);
             if (CanClaim()) {
                 PrepareNext(lock);
             } else {
@@ -94,7 +99,7 @@ private:
         std::unique_lock lock(m_mutex);
         for (;;) {
             m_room.wait(lock, [&] { return m_bAbort || m_iNext >= m_slots.size() || CanClaim(); });
-            if (m_bAbort || m_iNext >= m_slots.size()) {
+            if (m_bAbort || m_iNext >= m_slots.size() || m_stop.stop_requested()) {
                 return;
             }
             PrepareNext(lock);
@@ -110,7 +115,7 @@ private:
         try {
             return {BuildImageSymbol(entry.FileName, entry.InstanceName, m_iQuality,
                                      static_cast<std::uint16_t>(m_iFirstId + 3 * k),
-                                     static_cast<std::uint16_t>(m_iFirstDepth + k)),
+                                     static_cast<std::uint16_t>(m_iFirstDepth + k), m_stop),
                     nullptr};
         } catch (...) {
             return {{}, std::current_exception()};
@@ -118,6 +123,7 @@ private:
     }
 
     std::span<const ImageEntry> m_entries;
+    const std::stop_token m_stop;
     const std::int32_t m_iQuality;
     const std::int32_t m_iFirstId;
     const std::int32_t m_iFirstDepth;
@@ -134,9 +140,9 @@ private:
 };
 
 bool AddInline(Packer& pPacker, std::span<const ImageEntry> pEntries,
-               const std::function<bool(std::size_t)>& pAfterEach) {
+               const std::function<bool(std::size_t)>& pAfterEach, const std::stop_token& pStop) {
     for (std::size_t i = 0; i < pEntries.size(); ++i) {
-        pPacker.AddImageWithAlpha(pEntries[i].FileName, pEntries[i].InstanceName);
+        pPacker.AddImageWithAlpha(pEntries[i].FileName, pEntries[i].InstanceName, pStop);
         if (!pAfterEach(i + 1)) {
             return false;
         }
@@ -149,14 +155,14 @@ bool AddInline(Packer& pPacker, std::span<const ImageEntry> pEntries,
 unsigned DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 bool AddImages(Packer& pPacker, std::span<const ImageEntry> pEntries, unsigned pJobs,
-               const std::function<bool(std::size_t)>& pAfterEach) {
+               const std::function<bool(std::size_t)>& pAfterEach, std::stop_token pStop) {
     const unsigned jobs = pJobs == 0 ? DefaultJobs() : pJobs;
     if (jobs == 1 || pEntries.size() < 2) {
-        return AddInline(pPacker, pEntries, pAfterEach);
+        return AddInline(pPacker, pEntries, pAfterEach, pStop);
     }
     // Entries past the 16-bit id range are never prepared; adding them fails in order.
     const std::span<const ImageEntry> fitting = pEntries.first(std::min(pPacker.RoomForImages(), pEntries.size()));
-    SymbolPipeline pipeline(fitting, pPacker, std::min<unsigned>(jobs, static_cast<unsigned>(fitting.size())));
+    SymbolPipeline pipeline(fitting, pPacker, std::min<unsigned>(jobs, static_cast<unsigned>(fitting.size())), pStop);
     for (std::size_t i = 0; i < pEntries.size(); ++i) {
         pPacker.CheckRoomFor(pEntries[i].FileName);
         pPacker.AppendImageSymbol(pipeline.Take(i));

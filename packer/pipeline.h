@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <stop_token>
 #include <string>
 
 #include "packer/packer.h"
@@ -23,8 +24,10 @@ struct ImageEntry {
 // the calling thread after each image; returning false stops there.
 // Returns false when stopped. An error is thrown for the first failing entry
 // in list order, with the images before it added, as one-by-one adding leaves them.
+// Once pStop is requested, every thread leaves the image in hand at its next
+// row or step and veldrin::Stopped is thrown, the images before it added.
 bool AddImages(Packer& pPacker, std::span<const ImageEntry> pEntries, unsigned pJobs,
-               const std::function<bool(std::size_t)>& pAfterEach);
+               const std::function<bool(std::size_t)>& pAfterEach, std::stop_token pStop = {});
 
 unsigned DefaultJobs();
 

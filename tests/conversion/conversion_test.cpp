@@ -19,14 +19,16 @@ public:
     void UpdateStatusLabel(const std::string& pStr) override { Events.push_back(pStr); }
     void UpdateProgress(std::int32_t pCount) override {
         Events.push_back(std::to_string(pCount));
-        m_iDone = pCount;
+        if (m_iStopAfter >= 0 && pCount >= m_iStopAfter) {
+            m_stop.request_stop();
+        }
     }
-    bool StopRequested() override { return m_iStopAfter >= 0 && m_iDone >= m_iStopAfter; }
+    std::stop_token StopToken() const override { return m_stop.get_token(); }
     std::vector<std::string> Events;
 
 private:
     int m_iStopAfter;
-    int m_iDone = 0;
+    std::stop_source m_stop;
 };
 
 class Conversion : public ::testing::Test {

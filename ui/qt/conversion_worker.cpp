@@ -54,20 +54,6 @@ void ReportChannel::Call(std::function<void()> pApply) {
     m_applied.wait(lock, [&] { return m_bStop || m_iApplied >= ticket; });
 }
 
-void ReportChannel::Post(std::function<void()> pApply) {
-    if (StopRequested()) {
-        return;
-    }
-    QMetaObject::invokeMethod(
-        m_window,
-        [self = shared_from_this(), apply = std::move(pApply)] {
-            if (!self->StopRequested()) {
-                apply();
-            }
-        },
-        Qt::QueuedConnection);
-}
-
 void ReportChannel::RequestStop() {
     {
         const std::lock_guard lock(m_mutex);
@@ -98,7 +84,10 @@ void ConversionWorker::Start() {
     m_thread = std::thread([this] { Run(); });
 }
 
-void ConversionWorker::RequestStop() { m_channel->RequestStop(); }
+void ConversionWorker::RequestStop() {
+    m_stop.request_stop();
+    m_channel->RequestStop();
+}
 
 void ConversionWorker::Wait() {
     if (m_thread.joinable()) {
@@ -120,8 +109,11 @@ void ConversionWorker::Run() {
         UpdateStatusLabel("error: conversion failed: unknown error");
     }
     m_bAlive = false;
-    // Not waited for: the window destroys this worker there, joining this thread.
-    m_channel->Post([window = &m_window, worker = this] { window->OnConversionEnded(worker); });
+    // Not waited for, and sent after a stop too (only reports are called off):
+    // the window destroys this worker there, joining this thread. Qt drops
+    // the call if the window is gone by then.
+    QMetaObject::invokeMethod(
+        &m_window, [window = &m_window, worker = this] { window->OnConversionEnded(worker); }, Qt::QueuedConnection);
 }
 
 void ConversionWorker::UpdateStatusLabel(const std::string& pStr) {
@@ -133,6 +125,6 @@ void ConversionWorker::UpdateProgress(std::int32_t pCount) {
     m_channel->Call([window = &m_window, pCount, total] { window->UpdateProgress(pCount, total); });
 }
 
-bool ConversionWorker::StopRequested() { return m_channel->StopRequested(); }
+std::stop_token ConversionWorker::StopToken() const { return m_stop.get_token(); }
 
 }  // namespace veldrin

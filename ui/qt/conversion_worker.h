@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,8 +31,6 @@ public:
     // Worker thread: runs pApply on the window's thread and waits until it
     // has run. Returns at once, without running it, once a stop is requested.
     void Call(std::function<void()> pApply);
-    // Worker thread: queues pApply for the window's thread without waiting.
-    void Post(std::function<void()> pApply);
 
     // Window thread. Calls queued before it are dropped unrun.
     void RequestStop();
@@ -58,8 +57,9 @@ public:
     ConversionWorker& operator=(const ConversionWorker&) = delete;
 
     void Start();
-    // Window thread. The worker ends at its next image boundary without
-    // writing anything; it no longer reports, nor waits for the window.
+    // Window thread; returns at once. The worker ends at its next stopping
+    // point (a row of the image in hand, or a step of it) without writing
+    // anything; it no longer reports, nor waits for the window.
     void RequestStop();
     void Wait();  // window thread; safe once RequestStop() has been called
     bool IsAlive() const;
@@ -68,10 +68,11 @@ private:
     void Run();
     void UpdateStatusLabel(const std::string& pStr) override;
     void UpdateProgress(std::int32_t pCount) override;
-    bool StopRequested() override;
+    std::stop_token StopToken() const override;
 
     MainWindow& m_window;
     std::shared_ptr<ReportChannel> m_channel;
+    std::stop_source m_stop;
     ConversionRequest m_request;
     std::vector<ConversionEntry> m_entries;
     std::thread m_thread;

@@ -21,6 +21,7 @@
 #include <QTableView>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -61,6 +62,18 @@ QString DefaultSaveFileDialog(QWidget* pParent) {
     return RunFileDialog(*dialog).value(0);
 }
 
+// Takes pWorker out of pWorkers, joining its thread, which has returned by now.
+bool Release(std::vector<std::unique_ptr<ConversionWorker>>& pWorkers, ConversionWorker* pWorker) {
+    const auto it = std::find_if(pWorkers.begin(), pWorkers.end(), [&](const std::unique_ptr<ConversionWorker>& pEach) {
+        return pEach.get() == pWorker;
+    });
+    if (it == pWorkers.end()) {
+        return false;
+    }
+    pWorkers.erase(it);
+    return true;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(QWidget* pParent)
@@ -69,7 +82,12 @@ MainWindow::MainWindow(QWidget* pParent)
     InitImageTable();
 }
 
-MainWindow::~MainWindow() { StopConversions(); }
+// The process ends here, once every stopped worker has reached its stopping
+// point (the window is long hidden by then).
+MainWindow::~MainWindow() {
+    StopConversions();
+    m_listStoppedWorkers.clear();  // each worker waits for its thread
+}
 
 void MainWindow::InitializeComponent() {
     setObjectName(QStringLiteral("MainWindow"));
@@ -241,10 +259,11 @@ void MainWindow::onHeaderClicked(int pColumn) {
     RebuildRows();
 }
 
-// Workers stop at their next image boundary rather than being cut off, so no
-// temporary file is left behind; the exit status stays 0.
+// The window goes at once; workers stop at their next stopping point rather
+// than being cut off, so no temporary file is left behind, and the process
+// ends once they have (see the destructor). The exit status stays 0.
 void MainWindow::onExit() {
-    StopConversions();
+    close();
     QCoreApplication::exit(0);
 }
 
@@ -285,33 +304,30 @@ void MainWindow::dragMoveEvent(QDragMoveEvent* pEvent) { pEvent->acceptProposedA
 
 void MainWindow::dropEvent(QDropEvent* pEvent) { OnDragDrop(pEvent); }
 
+// Nothing here waits for a worker, so the window hides at once.
 void MainWindow::closeEvent(QCloseEvent* pEvent) {
     StopConversions();
     QWidget::closeEvent(pEvent);
 }
 
 void MainWindow::StopConversions() {
-    for (const auto& worker : m_listWorkers) {
+    for (auto& worker : m_listWorkers) {
         worker->RequestStop();
-    }
-    for (const auto& worker : m_listWorkers) {
-        worker->Wait();
+        m_listStoppedWorkers.push_back(std::move(worker));
     }
     m_listWorkers.clear();
     m_latestWorker = nullptr;
 }
 
 void MainWindow::OnConversionEnded(ConversionWorker* pWorker) {
-    for (auto it = m_listWorkers.begin(); it != m_listWorkers.end(); ++it) {
-        if (it->get() == pWorker) {
-            if (m_latestWorker == pWorker) {
-                m_latestWorker = nullptr;
-            }
-            m_listWorkers.erase(it);  // joins a thread that has already returned
-            break;
-        }
+    if (m_latestWorker == pWorker) {
+        m_latestWorker = nullptr;
     }
-    emit ConversionEnded();
+    if (Release(m_listWorkers, pWorker)) {
+        emit ConversionEnded();
+    } else {
+        Release(m_listStoppedWorkers, pWorker);  // a stopped one ends unannounced
+    }
 }
 
 }  // namespace veldrin

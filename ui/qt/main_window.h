@@ -53,18 +53,21 @@ public:
     // What a worker reports, applied here on the window thread.
     void UpdateProgress(std::int32_t pCount, std::int32_t pTotal);
     void UpdateStatusLabel(const QString& pStr);
-    // A worker's body has returned (not told after a stop); the worker is
-    // destroyed here.
+    // A worker's body has returned; the worker is destroyed here.
     void OnConversionEnded(ConversionWorker* pWorker);
 
     const ResourceList& Items() const { return m_listResourceItems; }
+    // Conversions started and neither ended nor stopped.
     std::size_t RunningConversions() const { return m_listWorkers.size(); }
-    // Stops every worker at its next image boundary and waits for it; none
-    // writes a file or reports afterwards.
+    // Stopped conversions whose worker has not reached its stopping point yet.
+    std::size_t StoppingConversions() const { return m_listStoppedWorkers.size(); }
+    // Asks every running worker to stop and returns at once: each ends at its
+    // next stopping point (a row of the image in hand), writing no file and
+    // reporting nothing. The window waits for them only when it is destroyed.
     void StopConversions();
 
 signals:
-    void ConversionEnded();  // a worker has finished, whatever its outcome
+    void ConversionEnded();  // a worker has finished, whatever its outcome; not told after a stop
 
 public slots:
     void onAdd();
@@ -91,6 +94,7 @@ private:
 
     ResourceList m_listResourceItems;
     std::vector<std::unique_ptr<ConversionWorker>> m_listWorkers;
+    std::vector<std::unique_ptr<ConversionWorker>> m_listStoppedWorkers;
     ConversionWorker* m_latestWorker = nullptr;  // the most recently started worker
     OpenFileDialog m_openFileDialog;
     SaveFileDialog m_saveFileDialog;
