@@ -26,7 +26,8 @@ constexpr const char* kUsage =
     "Packs PNG, JPEG and GIF images into one SWF movie. Each image is placed under\n"
     "its file name without the extension, in the order given.\n"
     "\n"
-    "  -o, --output OUT.swf  the movie to write (replaced only when packing succeeds)\n"
+    "  -o, --output OUT.swf  the movie to write (replaced only when packing succeeds;\n"
+    "                        - for standard output)\n"
     "  -c, --compress        zlib-compress the movie (CWS)\n"
     "  -q, --quality N       JPEG quality, 0 to 100 (default 80)\n"
     "  -j, --jobs N          images prepared at once (default: one per core)\n"
@@ -141,6 +142,10 @@ int Run(int pArgc, char** pArgv) {
     }
     if (!options) {
         return 0;
+    }
+    if (options->Request.OutputPath == "-" && ::isatty(STDOUT_FILENO) != 0) {
+        std::cerr << "veldrin-pack: standard output is a terminal: redirect it, or name a file with -o\n";
+        return 2;
     }
     TerminalReporter reporter(options->Entries.size());
     try {

@@ -1,6 +1,7 @@
 #include "conversion/conversion.h"
 
 #include <new>
+#include <string>
 
 #include "base/error.h"
 #include "base/stop.h"
@@ -11,11 +12,37 @@ namespace veldrin {
 
 namespace {
 
+// Compared as files, so that another spelling of the path or a link to the
+// image counts too.
+void CheckOutputIsNoInput(const std::filesystem::path& pOutput, const std::vector<ConversionEntry>& pEntries) {
+    const std::optional<FileId> output = OutputFileId(pOutput);
+    if (!output) {
+        return;
+    }
+    for (const ConversionEntry& entry : pEntries) {
+        if (ExistingFileId(entry.FileName) == output) {
+            throw Error(TargetName(pOutput) + ": cannot write: it is the input image " + entry.FileName.string());
+        }
+    }
+}
+
+// The list's length is known before any image is read; the first image past
+// what the 16-bit ids allow is named, as adding it would.
+void CheckCount(const Packer& pPacker, const std::vector<ConversionEntry>& pEntries) {
+    const std::size_t room = pPacker.RoomForImages();
+    if (pEntries.size() > room) {
+        throw Error(pEntries[room].FileName.string() + ": a movie holds at most " + std::to_string(room) +
+                    " images (character ids are 16-bit)");
+    }
+}
+
 ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vector<ConversionEntry>& pEntries,
                                ConversionReporter& pReporter) {
     const std::stop_token stop = pReporter.StopToken();
     pReporter.UpdateStatusLabel("convert...");
+    CheckOutputIsNoInput(pRequest.OutputPath, pEntries);
     Packer packer(pRequest.CompFlag, pRequest.JpegQuality);
+    CheckCount(packer, pEntries);
     // After a stop nothing more is reported and nothing written.
     const bool completed = AddImages(
         packer, pEntries, pRequest.Jobs,
@@ -34,7 +61,7 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
     if (stop.stop_requested()) {  // finishing a compressed movie takes a moment too
         return ConversionResult::Stopped;
     }
-    WriteFileAtomically(pRequest.OutputPath, movie);
+    WriteOutputFile(pRequest.OutputPath, movie);
     pReporter.UpdateStatusLabel("complete!!");
     pReporter.UpdateProgress(0);
     return ConversionResult::Completed;
@@ -50,7 +77,7 @@ ConversionResult Convert(const ConversionRequest& pRequest, const std::vector<Co
         return ConversionResult::Stopped;
     } catch (const std::bad_alloc&) {
         // Each image names itself when it does not fit; this is the movie.
-        throw Error(pRequest.OutputPath.string() + ": not enough memory to build this movie");
+        throw Error(TargetName(pRequest.OutputPath) + ": not enough memory to build this movie");
     }
 }
 

@@ -12,7 +12,7 @@ namespace veldrin {
 
 // What one conversion is asked to do, fixed when it starts.
 struct ConversionRequest {
-    std::filesystem::path OutputPath;
+    std::filesystem::path OutputPath;  // "-": standard output
     bool CompFlag = false;
     std::int32_t JpegQuality = 80;
     unsigned Jobs = 0;  // image-preparation threads; 0 means one per core
@@ -38,10 +38,13 @@ public:
 
 enum class ConversionResult { Completed, Stopped };
 
-// The whole road of one conversion: reports "convert...", packs every entry
-// in order (progress after each), writes the movie atomically, reports
-// "complete!!" and progress 0. Throws veldrin::Error, naming the file, on
-// any failure; the output path is then left exactly as it was.
+// The whole road of one conversion: reports "convert...", refuses an output
+// that is one of the images and more images than a movie holds before any
+// image is read, packs every entry in order (progress after each), writes
+// the movie (WriteOutputFile), reports "complete!!" and progress 0. Throws
+// veldrin::Error, naming the file, on any failure; the output path is then
+// left exactly as it was (unless writing in place failed part-way, which
+// the message says).
 ConversionResult Convert(const ConversionRequest& pRequest, const std::vector<ConversionEntry>& pEntries,
                          ConversionReporter& pReporter);
 

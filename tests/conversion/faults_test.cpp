@@ -112,7 +112,7 @@ TEST_F(Faults, WriteRefusedPartWay) {
         const rlimit limit{4096, 4096};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         try {
-            WriteFileAtomically(m_dir / "out.swf", Bytes(100000, 0x5A));
+            WriteOutputFile(m_dir / "out.swf", Bytes(100000, 0x5A));
         } catch (const Error& e) {
             const bool named = std::string(e.what()) == (m_dir / "out.swf").string() + ": cannot write: File too large";
             ::_exit(named ? 0 : 2);

@@ -16,29 +16,29 @@ std::size_t FilesIn(const std::filesystem::path& pDir) {
     return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(pDir), {}));
 }
 
-TEST(WriteFileAtomically, CreatesAndReplacesWholeFiles) {
+TEST(WriteOutputFile, CreatesAndReplacesWholeFiles) {
     TempDir dir;
     const auto target = dir / "out.swf";
-    WriteFileAtomically(target, Bytes{1, 2, 3});
+    WriteOutputFile(target, Bytes{1, 2, 3});
     EXPECT_EQ(ReadFile(target), (Bytes{1, 2, 3}));
     WriteFile(target, Bytes(1000, 7));  // a larger file is replaced entirely
-    WriteFileAtomically(target, Bytes{9});
+    WriteOutputFile(target, Bytes{9});
     EXPECT_EQ(ReadFile(target), Bytes{9});
     EXPECT_EQ(FilesIn(dir.Path()), 1u) << "no temporary file left";
 }
 
-TEST(WriteFileAtomically, ReplacedFileKeepsItsPermissions) {
+TEST(WriteOutputFile, ReplacedFileKeepsItsPermissions) {
     TempDir dir;
     const auto target = dir / "out.swf";
     WriteFile(target, Bytes{1});
     ::chmod(target.c_str(), 0640);
-    WriteFileAtomically(target, Bytes{2});
+    WriteOutputFile(target, Bytes{2});
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
-TEST(WriteFileAtomically, FailuresNameTheTargetAndLeaveNothingBehind) {
+TEST(WriteOutputFile, FailuresNameTheTargetAndLeaveNothingBehind) {
     TempDir dir;
     std::filesystem::create_directory(dir / "folder.swf");
     const struct {
@@ -50,7 +50,7 @@ TEST(WriteFileAtomically, FailuresNameTheTargetAndLeaveNothingBehind) {
     };
     for (const auto& c : cases) {
         try {
-            WriteFileAtomically(c.Target, Bytes{1});
+            WriteOutputFile(c.Target, Bytes{1});
             ADD_FAILURE() << "no error for " << c.Target;
         } catch (const Error& e) {
             const std::string message = e.what();
