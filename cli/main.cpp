@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/escape.h"
 #include "base/memory.h"
 #include "conversion/conversion.h"
 #include "conversion/instance_name.h"
@@ -137,7 +138,7 @@ int Run(int pArgc, char** pArgv) {
     try {
         options = Parse(pArgc, pArgv);
     } catch (const UsageError& e) {
-        std::cerr << "veldrin-pack: " << e.what() << "\n" << kUsage;
+        std::cerr << "veldrin-pack: " << EscapeControlCharacters(e.what()) << "\n" << kUsage;
         return 2;
     }
     if (!options) {
@@ -152,7 +153,7 @@ int Run(int pArgc, char** pArgv) {
         Convert(options->Request, options->Entries, reporter);
     } catch (const std::exception& e) {
         reporter.EndLine();
-        std::cerr << "veldrin-pack: " << e.what() << "\n";
+        std::cerr << "veldrin-pack: " << EscapeControlCharacters(e.what()) << "\n";
         return 1;
     }
     return 0;

@@ -7,22 +7,10 @@
 #include <exception>
 #include <string>
 
+#include "base/escape.h"
 #include "ui/qt/main_window.h"
 
 namespace veldrin {
-namespace {
-
-// The debug channel takes each message as exactly one line.
-std::string OneLine(std::string pMessage) {
-    for (char& c : pMessage) {
-        if (c == '\n' || c == '\r') {
-            c = ' ';
-        }
-    }
-    return pMessage;
-}
-
-}  // namespace
 
 void ReportChannel::Call(std::function<void()> pApply) {
     std::uint64_t ticket = 0;
@@ -101,7 +89,8 @@ void ConversionWorker::Run() {
     try {
         Convert(m_request, m_entries, *this);
     } catch (const std::exception& e) {
-        const std::string message = OneLine(e.what());
+        // One line on the debug channel and in the status label, whatever the file names hold.
+        const std::string message = EscapeControlCharacters(e.what());
         std::fprintf(stderr, "%s\n", message.c_str());
         UpdateStatusLabel("error: " + message);
     } catch (...) {

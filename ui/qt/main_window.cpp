@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <set>
 
+#include "base/escape.h"
 #include "ui/qt/about_dialog.h"
 #include "ui/qt/conversion_worker.h"
 #include "ui/qt/file_dialogs.h"
@@ -207,7 +208,7 @@ void MainWindow::AddItem(const QString& pFileName) {
         m_listResourceItems.AddItem(ToPath(pFileName));
     } catch (const std::filesystem::filesystem_error& e) {
         // The file went away between choosing and adding it: it is left out.
-        std::fprintf(stderr, "%s\n", e.what());
+        std::fprintf(stderr, "%s\n", EscapeControlCharacters(e.what()).c_str());
     }
 }
 
