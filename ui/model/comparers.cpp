@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/error.h"
+#include "ui/model/locale_environment.h"
 
 namespace veldrin {
 
@@ -35,9 +36,10 @@ int Sign(UCollationResult pResult) { return pResult == UCOL_LESS ? -1 : (pResult
 
 }  // namespace
 
-TextCollation::TextCollation() : m_collator(MakeCollator(icu::Locale::getDefault())) {}
+TextCollation::TextCollation() : TextCollation(EnvironmentLocale("LC_COLLATE").c_str()) {}
 
-TextCollation::TextCollation(const char* pLocale) : m_collator(MakeCollator(icu::Locale(pLocale))) {}
+TextCollation::TextCollation(const char* pLocale)
+    : m_collator(MakeCollator(icu::Locale(IcuLocaleName(pLocale).c_str()))) {}
 
 int TextCollation::CompareUtf16(std::u16string_view pX, std::u16string_view pY) const {
     UErrorCode status = U_ZERO_ERROR;

@@ -13,8 +13,9 @@ namespace veldrin {
 class CollatorHandle;  // wraps ICU's collator, kept out of this header
 
 // Locale-aware, case-sensitive text order (tertiary strength): a lower-case
-// letter sorts next to its upper-case form. Built for ICU's default locale,
-// which follows the user's environment unless a caller sets it.
+// letter sorts next to its upper-case form. Built for the collation locale of
+// the environment (LC_ALL, LC_COLLATE, LANG), or for a POSIX locale name; C
+// and POSIX take the root collation, linguistic as every other.
 class TextCollation {
 public:
     TextCollation();

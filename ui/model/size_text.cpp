@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "ui/model/locale_environment.h"
+
 namespace veldrin {
 namespace {
 
@@ -89,12 +91,10 @@ std::string FixedTwoDecimals(float pValue, const std::string& pSeparator) {
     return hundredths.substr(0, hundredths.size() - 2) + pSeparator + hundredths.substr(hundredths.size() - 2);
 }
 
-std::string SizeText(float pFileSize) {
-    return FixedTwoDecimals(pFileSize, DecimalSeparator(icu::Locale::getDefault())) + "KB";
-}
+std::string SizeText(float pFileSize) { return SizeText(pFileSize, EnvironmentLocale("LC_NUMERIC").c_str()); }
 
 std::string SizeText(float pFileSize, const char* pLocale) {
-    return FixedTwoDecimals(pFileSize, DecimalSeparator(icu::Locale(pLocale))) + "KB";
+    return FixedTwoDecimals(pFileSize, DecimalSeparator(icu::Locale(IcuLocaleName(pLocale).c_str()))) + "KB";
 }
 
 }  // namespace veldrin

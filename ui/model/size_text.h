@@ -7,7 +7,8 @@ namespace veldrin {
 // The Size column's text: the size reduced to seven significant digits, then
 // to two decimals (an exact half rounding up each time), the locale's decimal
 // separator, no grouping, "KB" appended: 1.5 gives "1.50KB", 0.125 "0.13KB".
-// The first form uses ICU's default locale.
+// The first form uses the environment's number locale (LC_ALL, LC_NUMERIC,
+// LANG), the second the POSIX locale named.
 std::string SizeText(float pFileSize);
 std::string SizeText(float pFileSize, const char* pLocale);
 

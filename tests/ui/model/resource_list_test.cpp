@@ -6,24 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "locale_environment.h"
 #include "temp_dir.h"
 #include "ui/model/comparers.h"
+#include "ui/model/locale_environment.h"
 
 namespace veldrin {
 namespace {
 
+using test::ScopedLocaleEnvironment;
 using test::TempDir;
 
-// Sorting follows ICU's default locale; pin it so the order is the same on
-// every machine.
+// Sorting and the size texts follow the environment's locale; pin it so they
+// are the same on every machine.
 class ResourceListTest : public testing::Test {
 protected:
-    void SetUp() override {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(icu::Locale("en_US"), status);
-        ASSERT_TRUE(U_SUCCESS(status));
-    }
-
     std::vector<std::string> Column(std::size_t pColumn) const {
         std::vector<std::string> texts;
         for (std::size_t row = 0; row < m_list.Size(); ++row) {
@@ -34,6 +31,13 @@ protected:
 
     std::vector<std::string> Names() const { return Column(0); }
 
+    void AddNamesToSort() {
+        for (const char* name : {"B.png", "b.png", "a.png", "A.png", "\xC3\xA9t\xC3\xA9.png", "z.png"}) {
+            m_list.AddItem(m_dir.File(name, 1));
+        }
+    }
+
+    const ScopedLocaleEnvironment m_locale{{"LC_ALL", "en_US.UTF-8"}};
     TempDir m_dir;
     ResourceList m_list;
 };
@@ -106,9 +110,7 @@ TEST_F(ResourceListTest, EachColumnAlternatesFromDescendingWithItsOwnSwitch) {
 }
 
 TEST_F(ResourceListTest, NamesSortLinguisticallyAndCaseSensitively) {
-    for (const char* name : {"B.png", "b.png", "a.png", "A.png", "\xC3\xA9t\xC3\xA9.png", "z.png"}) {
-        m_list.AddItem(m_dir.File(name, 1));
-    }
+    AddNamesToSort();
     m_list.SortByColumn(0);  // descending
     m_list.SortByColumn(0);  // ascending
     // Lower case next to its upper case (lower first at tertiary strength),
@@ -125,6 +127,73 @@ TEST_F(ResourceListTest, CollationFollowsTheLocale) {
     EXPECT_LT(english.CompareUtf16(u"\u00E4", u"z"), 0);
     EXPECT_GT(swedish.CompareUtf16(u"\u00E4", u"z"), 0);  // ä is a letter after z in Swedish
     EXPECT_LT(english.CompareUtf8("/p/a.png", "/p/B.png"), 0);
+}
+
+// The C and POSIX locales have no language, yet the list still sorts as
+// people read: not every capital before every small letter, nor accented
+// letters after 'z'. ICU's own default in a process started so is
+// en_US_POSIX, which orders by character codes; the list does not follow it.
+TEST_F(ResourceListTest, NamesSortLinguisticallyUnderTheCLocaleToo) {
+    const icu::Locale previous = icu::Locale::getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en_US_POSIX"), status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    for (const char* locale : {"C", "POSIX", "C.UTF-8"}) {
+        const ScopedLocaleEnvironment environment{{"LANG", locale}};
+        AddNamesToSort();
+        m_list.SortByColumn(0);
+        m_list.SortByColumn(0);
+        EXPECT_EQ(Names(), (std::vector<std::string>{"a", "A", "b", "B", "\xC3\xA9t\xC3\xA9", "z"})) << locale;
+        EXPECT_LT(TextCollation(locale).CompareUtf8("/p/a.png", "/p/B.png"), 0) << locale;
+        m_list.RemoveSelected({0, 1, 2, 3, 4, 5});
+    }
+    icu::Locale::setDefault(previous, status);
+}
+
+// Collation is LC_COLLATE's business, whatever the messages' language.
+TEST_F(ResourceListTest, CollationFollowsLcCollate) {
+    const struct {
+        std::vector<ScopedLocaleEnvironment::Setting> Settings;
+        bool SwedishOrder;  // \u00E4 after z
+    } cases[] = {
+        {{{"LANG", "en_US.UTF-8"}, {"LC_MESSAGES", "en_US.UTF-8"}, {"LC_COLLATE", "sv_SE.UTF-8"}}, true},
+        {{{"LANG", "sv_SE.UTF-8"}, {"LC_MESSAGES", "sv_SE.UTF-8"}, {"LC_COLLATE", "en_US.UTF-8"}}, false},
+        {{{"LANG", "sv_SE.UTF-8"}}, true},
+        {{{"LC_ALL", "en_US.UTF-8"}, {"LC_COLLATE", "sv_SE.UTF-8"}}, false},
+        {{{"LC_ALL", ""}, {"LC_COLLATE", "sv_SE.UTF-8@euro"}}, true},
+    };
+    for (const auto& c : cases) {
+        const ScopedLocaleEnvironment environment(c.Settings);
+        EXPECT_EQ(TextCollation().CompareUtf16(u"\u00E4", u"z") > 0, c.SwedishOrder) << c.Settings.back().second;
+    }
+}
+
+// POSIX names as the environment carries them, and which one counts.
+TEST(LocaleEnvironment, NamesAsIcuKnowsThemAndTheirPrecedence) {
+    const char* const names[][2] = {
+        {"de_DE.UTF-8", "de_DE"},
+        {"sv_SE.utf8@euro", "sv_SE"},
+        {"de_DE@euro", "de_DE"},
+        {"en_US", "en_US"},
+        {"C", ""},
+        {"C.UTF-8", ""},
+        {"POSIX", ""},
+        {"", ""},
+    };
+    for (const auto& name : names) {
+        EXPECT_EQ(IcuLocaleName(name[0]), name[1]) << name[0];
+    }
+    {
+        const ScopedLocaleEnvironment environment{{"LANG", "de_DE.UTF-8"}, {"LC_NUMERIC", "sv_SE.UTF-8"}};
+        EXPECT_EQ(EnvironmentLocale("LC_NUMERIC"), "sv_SE.UTF-8");
+        EXPECT_EQ(EnvironmentLocale("LC_COLLATE"), "de_DE.UTF-8");
+    }
+    {
+        const ScopedLocaleEnvironment environment{{"LC_ALL", "fr_FR.UTF-8"}, {"LC_NUMERIC", "sv_SE.UTF-8"}};
+        EXPECT_EQ(EnvironmentLocale("LC_NUMERIC"), "fr_FR.UTF-8");
+    }
+    const ScopedLocaleEnvironment nothing{{"LC_ALL", ""}, {"LANG", ""}};
+    EXPECT_EQ(EnvironmentLocale("LC_COLLATE"), "C");
 }
 
 TEST_F(ResourceListTest, RowTextsShowNamePathAndSize) {

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
+#include "locale_environment.h"
 #include "temp_dir.h"
 #include "ui/model/resource_item.h"
 
 namespace veldrin {
 namespace {
 
+using test::ScopedLocaleEnvironment;
 using test::TempDir;
 
 struct BytesCase {
@@ -55,6 +58,25 @@ TEST(SizeTextTest, UsesTheLocaleDecimalSeparatorWithoutGrouping) {
     EXPECT_EQ(SizeText(1.5f, "de_DE"), "1,50KB");
     EXPECT_EQ(SizeText(123456.789f, "de_DE"), "123456,80KB");
     EXPECT_EQ(SizeText(1234.5f, "en_US"), "1234.50KB");
+}
+
+// The decimal separator is LC_NUMERIC's, whatever the messages' language;
+// C and POSIX give a point.
+TEST(SizeTextTest, FollowsLcNumeric) {
+    const struct {
+        std::vector<ScopedLocaleEnvironment::Setting> Settings;
+        const char* Text;
+    } cases[] = {
+        {{{"LANG", "en_US.UTF-8"}, {"LC_MESSAGES", "en_US.UTF-8"}, {"LC_NUMERIC", "de_DE.UTF-8"}}, "1,50KB"},
+        {{{"LANG", "de_DE.UTF-8"}, {"LC_MESSAGES", "de_DE.UTF-8"}, {"LC_NUMERIC", "C"}}, "1.50KB"},
+        {{{"LANG", "de_DE.UTF-8"}}, "1,50KB"},
+        {{{"LC_ALL", "C.UTF-8"}, {"LC_NUMERIC", "de_DE.UTF-8"}}, "1.50KB"},
+        {{{"LC_MESSAGES", "de_DE.UTF-8"}}, "1.50KB"},
+    };
+    for (const auto& c : cases) {
+        const ScopedLocaleEnvironment environment(c.Settings);
+        EXPECT_EQ(SizeText(1.5f), c.Text) << c.Settings.back().first << "=" << c.Settings.back().second;
+    }
 }
 
 }  // namespace

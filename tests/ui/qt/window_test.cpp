@@ -9,13 +9,12 @@
 #include <QMenuBar>
 #include <QStatusBar>
 
+#include "locale_environment.h"
 #include "ui/qt/about_dialog.h"
 #include "ui/qt/file_dialogs.h"
 #include "ui/qt/layout_scale.h"
 #include "ui/qt/resource_table_model.h"
 #include "window_fixture.h"
-
-#include <unicode/locid.h>
 
 namespace veldrin::testing_qt {
 namespace {
@@ -24,12 +23,8 @@ using Texts = std::vector<std::string>;
 
 class MainWindowTest : public WindowTest {
 protected:
-    void SetUp() override {
-        // Sorting follows ICU's default locale; pin it for every machine.
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(icu::Locale("en_US"), status);
-        ASSERT_TRUE(U_SUCCESS(status));
-    }
+    // Sorting and the size texts follow the environment's locale; pin it for every machine.
+    const test::ScopedLocaleEnvironment m_locale{{"LC_ALL", "en_US.UTF-8"}};
 
     void ClickHeader(int pLogicalColumn) {
         QHeaderView* header = List()->horizontalHeader();
