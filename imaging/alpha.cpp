@@ -2,6 +2,9 @@
 // every image, so the common case runs sixteen pixels at a time in SSE2
 // registers (every x86-64 processor has them); the scalar loop does the rest
 // and every other processor, with the same arithmetic.
+#include <algorithm>
+
+#include "base/stop.h"
 #include "imaging/decoders.h"
 #include "imaging/imaging.h"
 
@@ -86,9 +89,19 @@ void Premultiply(std::uint8_t* pPixels, std::uint8_t* pAlphas, std::size_t pCoun
 
 void PremultiplyAlpha(RgbaImage& pImage) { Premultiply(pImage.Pixels.data(), nullptr, pImage.Pixels.size() / 4); }
 
-std::vector<std::uint8_t> TakeAlphaAndPremultiply(RgbaImage& pImage) {
-    std::vector<std::uint8_t> plane(pImage.Pixels.size() / 4);
-    Premultiply(pImage.Pixels.data(), plane.data(), plane.size());
+std::vector<std::uint8_t> TakeAlphaAndPremultiply(RgbaImage& pImage, std::stop_token pStop) {
+    // Bands of 4 MiB of pixels; each pixel's arithmetic is the same whatever
+    // the band, so the bytes are too.
+    constexpr std::size_t kBandPixels = std::size_t{1} << 20;
+    const std::size_t count = pImage.Pixels.size() / 4;
+    std::vector<std::uint8_t> plane;
+    plane.reserve(count);
+    while (plane.size() < count) {
+        ThrowIfStopRequested(pStop);
+        const std::size_t done = plane.size();
+        plane.resize(std::min(count, done + kBandPixels));
+        Premultiply(pImage.Pixels.data() + 4 * done, plane.data() + done, plane.size() - done);
+    }
     return plane;
 }
 

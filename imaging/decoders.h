@@ -23,8 +23,10 @@ inline std::uint8_t MulDiv255(unsigned pA, unsigned pB) {
     return static_cast<std::uint8_t>((product + (product >> 8)) >> 8);
 }
 
-// A checked image of W x H pixels, every byte 0.
-RgbaImage MakeRgbaImage(std::uint32_t pWidth, std::uint32_t pHeight, const std::string& pName);
+// A checked image of W x H pixels, every byte 0. Cleared in bands, a stop
+// looked for between them: first touching a large buffer takes a while.
+RgbaImage MakeRgbaImage(std::uint32_t pWidth, std::uint32_t pHeight, const std::string& pName,
+                        const std::stop_token& pStop = {});
 
 RgbaImage DecodePng(std::span<const std::uint8_t> pData, const std::string& pName, const std::stop_token& pStop);
 RgbaImage DecodeJpeg(std::span<const std::uint8_t> pData, const std::string& pName, const std::stop_token& pStop);

@@ -166,7 +166,7 @@ RgbaImage DecodeGif(std::span<const std::uint8_t> pData, const std::string& pNam
     const GifHandle gif = OpenGif(reader, pName);
     // Transparent black everywhere the first frame will not paint.
     RgbaImage canvas = MakeRgbaImage(static_cast<std::uint32_t>(std::max(gif->SWidth, 0)),
-                                     static_cast<std::uint32_t>(std::max(gif->SHeight, 0)), pName);
+                                     static_cast<std::uint32_t>(std::max(gif->SHeight, 0)), pName, pStop);
     int transparent = NO_TRANSPARENT_COLOR;
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;

@@ -9,11 +9,16 @@
 
 #include "base/error.h"
 #include "base/memory.h"
+#include "base/stop.h"
 #include "imaging/decoders.h"
 
 namespace veldrin {
 
 namespace {
+
+// How much of a file is read, or of a pixel buffer cleared, between two looks
+// for a stop.
+constexpr std::size_t kPiece = std::size_t{4} << 20;
 
 struct FileCloser {
     void operator()(std::FILE* pFile) const noexcept { std::fclose(pFile); }
@@ -65,7 +70,8 @@ namespace {
 // Reads pFile whole. pCheckStart sees the first bytes (up to kSniffBytes)
 // before the rest is read, so a file can be refused without reading it all.
 template <typename CheckStart>
-std::vector<std::uint8_t> ReadWhole(const std::filesystem::path& pFile, CheckStart pCheckStart) {
+std::vector<std::uint8_t> ReadWhole(const std::filesystem::path& pFile, CheckStart pCheckStart,
+                                    const std::stop_token& pStop) {
     constexpr std::size_t kSniffBytes = 8;
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(pFile, error);
@@ -83,8 +89,12 @@ std::vector<std::uint8_t> ReadWhole(const std::filesystem::path& pFile, CheckSta
         ThrowTooLarge(pFile, size);
     }
     if (done == bytes.size()) {
-        bytes.resize(static_cast<std::size_t>(size));
-        done += std::fread(bytes.data() + done, 1, bytes.size() - done, file.get());
+        bytes.reserve(static_cast<std::size_t>(size));
+        while (done == bytes.size() && done < size) {
+            ThrowIfStopRequested(pStop);
+            bytes.resize(done + static_cast<std::size_t>(std::min<std::uintmax_t>(kPiece, size - done)));
+            done += std::fread(bytes.data() + done, 1, bytes.size() - done, file.get());
+        }
     }
     // The size is only a hint: the file may have changed since it was taken.
     std::uint8_t chunk[4096];
@@ -106,15 +116,18 @@ std::vector<std::uint8_t> ReadWhole(const std::filesystem::path& pFile, CheckSta
 }  // namespace
 
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& pFile) {
-    return ReadWhole(pFile, [](std::span<const std::uint8_t>) {});
+    return ReadWhole(pFile, [](std::span<const std::uint8_t>) {}, {});
 }
 
-std::vector<std::uint8_t> ReadImageFile(const std::filesystem::path& pFile) {
-    return ReadWhole(pFile, [&](std::span<const std::uint8_t> pStart) {
-        if (SniffFormat(pStart) == ImageFormat::Unknown) {
-            ThrowNotAnImage(pFile.string());
-        }
-    });
+std::vector<std::uint8_t> ReadImageFile(const std::filesystem::path& pFile, std::stop_token pStop) {
+    return ReadWhole(
+        pFile,
+        [&](std::span<const std::uint8_t> pStart) {
+            if (SniffFormat(pStart) == ImageFormat::Unknown) {
+                ThrowNotAnImage(pFile.string());
+            }
+        },
+        pStop);
 }
 
 void CheckImageSize(std::uint64_t pWidth, std::uint64_t pHeight, const std::string& pName) {
@@ -126,7 +139,8 @@ void CheckImageSize(std::uint64_t pWidth, std::uint64_t pHeight, const std::stri
     }
 }
 
-RgbaImage MakeRgbaImage(std::uint32_t pWidth, std::uint32_t pHeight, const std::string& pName) {
+RgbaImage MakeRgbaImage(std::uint32_t pWidth, std::uint32_t pHeight, const std::string& pName,
+                        const std::stop_token& pStop) {
     CheckImageSize(pWidth, pHeight, pName);
     RgbaImage image;
     image.Width = pWidth;
@@ -134,7 +148,10 @@ RgbaImage MakeRgbaImage(std::uint32_t pWidth, std::uint32_t pHeight, const std::
     const std::size_t bytes = std::size_t{pWidth} * pHeight * 4;
     image.Pixels.reserve(bytes);
     AdviseHugePages(image.Pixels.data(), bytes);
-    image.Pixels.resize(bytes);
+    while (image.Pixels.size() < bytes) {
+        ThrowIfStopRequested(pStop);
+        image.Pixels.resize(std::min(bytes, image.Pixels.size() + kPiece));
+    }
     return image;
 }
 

@@ -42,8 +42,9 @@ constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{1} << 31;
 // file as too large.
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& pFile);
 // The same for an image: a file that does not start like a PNG, JPEG or GIF
-// is refused after its first bytes, without reading the rest.
-std::vector<std::uint8_t> ReadImageFile(const std::filesystem::path& pFile);
+// is refused after its first bytes, without reading the rest. A large file is
+// read in pieces, a stop looked for between them.
+std::vector<std::uint8_t> ReadImageFile(const std::filesystem::path& pFile, std::stop_token pStop = {});
 
 // Decodes a PNG, JPEG or GIF by its content. pName only appears in error
 // messages (the file path as the user gave it). All functions here are
@@ -51,7 +52,8 @@ std::vector<std::uint8_t> ReadImageFile(const std::filesystem::path& pFile);
 //
 // Those given a pStop throw veldrin::Stopped once a stop is requested: PNG
 // and GIF decoding look between rows, JPEG decoding and encoding (one
-// TurboJPEG call each) before and after the image.
+// TurboJPEG call each) before and after the image, and every decoder while
+// it clears its pixel buffer.
 RgbaImage DecodeImage(std::span<const std::uint8_t> pData, const std::string& pName, std::stop_token pStop = {});
 
 // Colour premultiplied by alpha (c * a / 255, rounded to nearest), alpha
@@ -62,8 +64,8 @@ void PremultiplyAlpha(RgbaImage& pImage);
 std::vector<std::uint8_t> AlphaPlane(const RgbaImage& pImage);
 
 // Both of the above in one pass over the pixels: returns the alpha plane and
-// leaves the colour premultiplied.
-std::vector<std::uint8_t> TakeAlphaAndPremultiply(RgbaImage& pImage);
+// leaves the colour premultiplied. A stop is looked for between bands of pixels.
+std::vector<std::uint8_t> TakeAlphaAndPremultiply(RgbaImage& pImage, std::stop_token pStop = {});
 
 // Baseline JPEG, 4:2:0, from the RGB of the pixels; alpha is ignored.
 // Quality is clamped to 1..100 (0 and below -> 1, above 100 -> 100).

@@ -153,8 +153,7 @@ RgbaImage DecodeJpeg(std::span<const std::uint8_t> pData, const std::string& pNa
     const TjHandle handle = MakeTjDecompressor();
     const JpegHeader header = ReadHeader(handle.get(), pData, pName);
     RgbaImage image = MakeRgbaImage(static_cast<std::uint32_t>(std::max(header.Width, 0)),
-                                    static_cast<std::uint32_t>(std::max(header.Height, 0)), pName);
-    ThrowIfStopRequested(pStop);
+                                    static_cast<std::uint32_t>(std::max(header.Height, 0)), pName, pStop);
     // Greyscale and YCbCr decode straight to RGBA (alpha 255). TurboJPEG has
     // no CMYK-to-RGB path, so four-component files come out as CMYK first.
     const bool cmyk = header.ColourSpace == TJCS_CMYK || header.ColourSpace == TJCS_YCCK;

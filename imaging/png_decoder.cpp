@@ -144,7 +144,7 @@ RgbaImage DecodePng(std::span<const std::uint8_t> pData, const std::string& pNam
     }
     const std::uint32_t width = png_get_image_width(reader.Png(), reader.Info());
     const std::uint32_t height = png_get_image_height(reader.Png(), reader.Info());
-    RgbaImage image = MakeRgbaImage(width, height, pName);
+    RgbaImage image = MakeRgbaImage(width, height, pName, pStop);
     if (png_get_rowbytes(reader.Png(), reader.Info()) != std::size_t{width} * 4) {
         throw Error(pName + ": cannot decode PNG: unexpected row layout");
     }

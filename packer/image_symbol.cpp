@@ -19,10 +19,10 @@ Bytes BuildSymbol(const std::filesystem::path& pImageName, std::u16string_view p
                   std::uint16_t pFirstId, std::uint16_t pDepth, const std::stop_token& pStop) {
     const std::string name = pImageName.string();
     ThrowIfStopRequested(pStop);
-    RgbaImage image = DecodeImage(ReadImageFile(pImageName), name, pStop);
+    RgbaImage image = DecodeImage(ReadImageFile(pImageName, pStop), name, pStop);
     // Bitmap colour is premultiplied by alpha in the movie; players clamp
     // each channel to alpha, so unpremultiplied colour shows bright fringes.
-    const Bytes alpha = TakeAlphaAndPremultiply(image);
+    const Bytes alpha = TakeAlphaAndPremultiply(image, pStop);
     const Bytes jpeg = EncodeJpeg(image, pQuality, name, pStop);
     const auto width = static_cast<std::uint16_t>(image.Width);
     const auto height = static_cast<std::uint16_t>(image.Height);
