@@ -248,6 +248,8 @@ def main():
     sys.stdout.flush()
     print("\n== micro-benchmarks ==", flush=True)
     subprocess.run([str(build / "bench" / "veldrin_micro")], check=True)
+    print("\n== stop latency ==", flush=True)
+    subprocess.run([str(build / "bench" / "veldrin_stop_latency")], check=True)
 
 
 if __name__ == "__main__":

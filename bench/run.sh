@@ -2,7 +2,8 @@
 # bench/run.sh BUILD_DIR: the benchmark table of a release build.
 # Generates the image sets once (cached in BUILD_DIR/bench-sets, rebuilt when
 # the generator's pictures change), then runs bench/run.py: floor, veldrin-pack
-# end to end, ratios, memory, then the micro-benchmarks.
+# end to end, ratios, memory, the micro-benchmarks, then how soon a stop ends a
+# conversion.
 # BENCH_RUNS=N sets the runs per figure (best of N; default 5).
 set -euo pipefail
 
@@ -11,7 +12,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 generator="$build/bench/veldrin_bench_sets"
 sets="$build/bench-sets"
 
-for tool in "$generator" "$build/bench/veldrin_floor" "$build/bench/veldrin_micro" "$build/cli/veldrin-pack"; do
+for tool in "$generator" "$build/bench/veldrin_floor" "$build/bench/veldrin_micro" "$build/bench/veldrin_stop_latency" \
+            "$build/cli/veldrin-pack"; do
   [ -x "$tool" ] || { echo "bench: $tool is missing; build with the release preset first" >&2; exit 1; }
 done
 if [ ! -x /usr/bin/time ]; then
