@@ -98,6 +98,15 @@ TEST_F(VeldrinPack, BadImageFailsAndLeavesTheTargetUntouched) {
     EXPECT_FALSE(std::filesystem::exists(m_dir / "new.swf"));
 }
 
+// The error is one line on stderr, whatever the file names in it hold.
+TEST_F(VeldrinPack, ControlCharactersInANameAreEscaped) {
+    const auto image = m_dir / "two\nlines\x1b[2J.png";
+    const PackRun run = Pack("-o " + Q(m_dir / "out.swf") + " " + Q(image));
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Stderr, "veldrin-pack: " + (m_dir / "two").string() +
+                              "\\nlines\\x1b[2J.png: cannot read: No such file or directory\n");
+}
+
 TEST_F(VeldrinPack, UsageErrors) {
     const char* const cases[][2] = {
         {"", "no output file"},

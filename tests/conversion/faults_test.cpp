@@ -221,5 +221,23 @@ TEST_F(Faults, The21846thImageIsRefusedCleanly) {
     ExpectNothingLost();
 }
 
+// The list's length is known at once: the 21,846th image is refused before
+// the first is read (none of these files exists, and none is asked for).
+TEST_F(Faults, TooManyImagesAreRefusedBeforeAnyIsRead) {
+    std::vector<ConversionEntry> entries(21846, {m_dir / "never-read.png", u"n"});
+    entries.back() = {m_dir / "the-21846th.png", u"last"};
+    for (unsigned jobs : {1u, 2u}) {
+        QuietReporter reporter;
+        try {
+            Convert({m_dir / "out.swf", false, 80, jobs}, entries, reporter);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), (m_dir / "the-21846th.png").string() +
+                                                 ": a movie holds at most 21845 images (character ids are 16-bit)");
+        }
+    }
+    ExpectNothingLost();
+}
+
 }  // namespace
 }  // namespace veldrin

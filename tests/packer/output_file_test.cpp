@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 
 #include "base/error.h"
 #include "encoder/byte_writer.h"
@@ -60,6 +64,62 @@ TEST(WriteOutputFile, FailuresNameTheTargetAndLeaveNothingBehind) {
     }
     EXPECT_EQ(FilesIn(dir.Path()), 1u);
     EXPECT_TRUE(std::filesystem::is_empty(dir / "folder.swf"));
+}
+
+TEST(WriteOutputFile, LinksThatLoopAreRefused) {
+    TempDir dir;
+    std::filesystem::create_symlink("b.swf", dir / "a.swf");
+    std::filesystem::create_symlink("a.swf", dir / "b.swf");
+    try {
+        WriteOutputFile(dir / "a.swf", Bytes{1});
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  (dir / "a.swf").string() + ": cannot write: Too many levels of symbolic links");
+    }
+    EXPECT_EQ(FilesIn(dir.Path()), 2u);
+}
+
+// Root writing someone's movie for them leaves it theirs, as it was.
+TEST(WriteOutputFile, ReplacedFileKeepsItsOwner) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root may give a file to another user";
+    }
+    TempDir dir;
+    const auto target = dir / "theirs.swf";
+    WriteFile(target, Bytes{1});
+    ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+    WriteOutputFile(target, Bytes{2, 3});
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(ReadFile(target), (Bytes{2, 3}));
+}
+
+// A reader that went away is an error to report, not the end of the program
+// (the window's, say, writing to a FIFO): SIGPIPE is held back and dropped.
+TEST(WriteOutputFile, StandardOutputWithoutAReaderIsAnError) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    ::dup2(ends[1], STDOUT_FILENO);
+    ::close(ends[1]);
+    std::string message;
+    try {
+        WriteOutputFile("-", Bytes(100, 7));
+    } catch (const Error& e) {
+        message = e.what();
+    }
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    EXPECT_EQ(message, "standard output: cannot write: Broken pipe");
+    sigset_t pending;
+    sigemptyset(&pending);
+    ::sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0) << "no SIGPIPE left to arrive later";
 }
 
 }  // namespace
