@@ -84,6 +84,29 @@ TEST_F(Conversion, StopBetweenImagesWritesNothingAndReportsNothingMore) {
     }
 }
 
+// A stop that comes while images are being prepared is seen inside them, on
+// every thread: here it comes before the first image is read, and no image
+// is finished, reported or written.
+TEST_F(Conversion, StopDuringAnImageEndsItWithoutFinishingIt) {
+    const auto entries = Images(5);
+    for (unsigned jobs : {1u, 3u}) {
+        class StopAtStart : public RecordingReporter {
+        public:
+            void UpdateStatusLabel(const std::string& pStr) override {
+                RecordingReporter::UpdateStatusLabel(pStr);
+                m_source.request_stop();
+            }
+            std::stop_token StopToken() const override { return m_source.get_token(); }
+
+        private:
+            std::stop_source m_source;
+        } reporter;
+        EXPECT_EQ(Convert(Request("stopped.swf", jobs), entries, reporter), ConversionResult::Stopped);
+        EXPECT_EQ(reporter.Events, (std::vector<std::string>{"convert..."})) << jobs << " jobs";
+        EXPECT_FALSE(std::filesystem::exists(m_dir / "stopped.swf"));
+    }
+}
+
 TEST_F(Conversion, OutputIsTheSameWhateverTheJobs) {
     const auto entries = Images(6);
     RecordingReporter a, b;

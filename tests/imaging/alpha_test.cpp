@@ -95,6 +95,23 @@ TEST(TakeAlphaAndPremultiply, SameAsTheTwoStepsApart) {
     EXPECT_EQ(together.Pixels, apart.Pixels);
 }
 
+// Large images are taken in bands of pixels (a stop is looked for between
+// them); the bands must join without a seam.
+TEST(TakeAlphaAndPremultiply, SameAsTheTwoStepsApartAcrossBands) {
+    RgbaImage apart;
+    apart.Width = 1024 + 1;
+    apart.Height = 1024 + 3;
+    apart.Pixels.resize(std::size_t{apart.Width} * apart.Height * 4);
+    for (std::size_t i = 0; i < apart.Pixels.size(); ++i) {
+        apart.Pixels[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
+    }
+    RgbaImage together = apart;
+    const Bytes plane = AlphaPlane(apart);
+    PremultiplyAlpha(apart);
+    EXPECT_EQ(TakeAlphaAndPremultiply(together), plane);
+    EXPECT_EQ(together.Pixels, apart.Pixels);
+}
+
 TEST(AlphaPlane, OneTransparentPixel) {
     const RgbaImage image = DecodeFile(Fixture("transparent_1x1.png"));
     EXPECT_EQ(AlphaPlane(image), Hex("00"));

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/stop.h"
 #include "hex.h"
 
 #include "imaging_helpers.h"
@@ -128,6 +129,28 @@ TEST(ImagingThreads, DecodeAndEncodeConcurrently) {
         thread.join();
     }
     EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+}
+
+// ---------------------------------------------------------------- stopping
+
+// Once a stop is requested every step of preparing an image ends with
+// Stopped (never an image, never an Error), whichever decoder it is in:
+// libpng's row callback, interlaced passes included, giflib's lines, around
+// TurboJPEG's calls, while a file is read or a pixel buffer cleared.
+TEST(Stop, EveryStepOfAnImageEndsWithStopped) {
+    std::stop_source stop;
+    stop.request_stop();
+    for (const char* name : {"pngsuite/basn6a08.png", "pngsuite/basi4a16.png", "jpeg/hopper.jpg",
+                             "jpeg/pil_sample_cmyk.jpg", "gif/hopper.gif", "gif/dispose_bgnd.gif"}) {
+        const fs::path file = Corpus(name);
+        const Bytes data = ReadFileBytes(file);
+        EXPECT_THROW(DecodeImage(data, name, stop.get_token()), Stopped) << name;
+        EXPECT_THROW(ReadImageFile(file, stop.get_token()), Stopped) << name;
+        EXPECT_NO_THROW(DecodeImage(data, name, std::stop_source().get_token())) << name << ", no stop";
+    }
+    RgbaImage image = DecodeFile(Corpus("pngsuite/basn6a08.png"));
+    EXPECT_THROW(EncodeJpeg(image, 80, "basn6a08.png", stop.get_token()), Stopped);
+    EXPECT_THROW(TakeAlphaAndPremultiply(image, stop.get_token()), Stopped);
 }
 
 }  // namespace

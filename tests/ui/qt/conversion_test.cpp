@@ -2,6 +2,14 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "png_writer.h"
 #include "window_fixture.h"
 
 namespace veldrin::testing_qt {
@@ -134,6 +142,21 @@ TEST_F(ConvertTest, BadImageShowsTheErrorAndWritesNothing) {
     EXPECT_EQ(m_out.Names(), Texts{"movie.swf"});
 }
 
+// A file name may hold a newline or a terminal's escape sequence; the status
+// and the debug line still show the message as one line.
+TEST_F(ConvertTest, ControlCharactersInANameAreShownEscaped) {
+    m_dir.Text("bad\nname\x1b[31m.png", "this is not an image");
+    AddThroughDialog({m_dir.Q("bad\nname\x1b[31m.png")});
+    ::testing::internal::CaptureStderr();
+    ConvertTo(m_out.Path() / "movie.swf");
+    const bool ended = WaitForEnded();
+    const std::string stderrText = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ended);
+    const std::string expected = (m_dir.Path() / "bad").string() + "\\nname\\x1b[31m.png: not a PNG, JPEG or GIF image";
+    EXPECT_EQ(Status()->text().toStdString(), "error: " + expected);
+    EXPECT_EQ(stderrText, expected + "\n");
+}
+
 TEST_F(ConvertTest, TwoConversionsAtOnceBothFinish) {
     AddImages(6);
     ConvertTo(m_out.Path() / "first.swf");
@@ -183,6 +206,67 @@ TEST_F(ConvertTest, ClosingWhileAReportWaitsDoesNotDeadlock) {
     EXPECT_EQ(Status()->text(), "") << "a stopped worker reports nothing";
     EXPECT_EQ(Progress()->value(), 0);
     EXPECT_TRUE(m_out.Names().empty());
+}
+
+// Closing while a large image is on its way: the window goes at once, and
+// the worker, left to stop at its next row or step, writes nothing. How soon
+// it ends is a figure (printed here, measured by bench/stop_latency).
+TEST_F(ConvertTest, ClosingDuringALargeImageHidesTheWindowAtOnce) {
+    test::WriteLargePng(m_dir / "large.png", 8192, 8192);
+    AddThroughDialog({m_dir.Q("large.png")});
+    ConvertTo(m_out.Path() / "movie.swf");
+    ASSERT_TRUE(WaitUntil([&] { return Status()->text() == "convert..."; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // inside the image by now
+    const auto start = std::chrono::steady_clock::now();
+    m_window.close();
+    const auto closing = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(m_window.isVisible());
+    EXPECT_LT(closing, std::chrono::seconds(1)) << "the window waited for the worker";
+    EXPECT_EQ(m_window.RunningConversions(), 0u);
+    ASSERT_TRUE(WaitUntil([&] { return m_window.StoppingConversions() == 0; }));
+    const auto stopped = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("closing took %.3f s; the worker ended %.3f s after the close\n",
+                std::chrono::duration<double>(closing).count(), stopped);
+    EXPECT_TRUE(m_out.Names().empty()) << "neither the movie nor a temporary file";
+    EXPECT_EQ(Status()->text(), "convert...");
+    EXPECT_EQ(m_ended.count(), 0);
+}
+
+// The window never waits for a worker: this one is held inside its last
+// step, writing to a FIFO whose one-page buffer is full, where no stop can
+// reach it. Let go afterwards, it finishes the write it had started.
+TEST_F(ConvertTest, ClosingNeverWaitsForAWorker) {
+    AddImages(8);
+    const auto fifo = m_out.Path() / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_EQ(::fcntl(reader, F_SETPIPE_SZ, 4096), 4096);
+    ConvertTo(fifo);
+    const auto waiting = [&] {
+        int queued = 0;
+        return ::ioctl(reader, FIONREAD, &queued) == 0 && queued == 4096;
+    };
+    ASSERT_TRUE(WaitUntil(waiting)) << "the worker never filled the FIFO";
+    {
+        const Watchdog watchdog("closing with a worker held", std::chrono::seconds(60));
+        m_window.close();
+    }
+    EXPECT_FALSE(m_window.isVisible());
+    EXPECT_EQ(m_window.RunningConversions(), 0u);
+    std::vector<unsigned char> movie;
+    const auto drain = [&] {
+        unsigned char buffer[4096];
+        for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) > 0;) {
+            movie.insert(movie.end(), buffer, buffer + got);
+        }
+        return m_window.StoppingConversions() == 0;
+    };
+    EXPECT_TRUE(WaitUntil(drain));
+    drain();
+    ::close(reader);
+    ASSERT_GT(movie.size(), 4096u);
+    EXPECT_EQ(movie[4] | movie[5] << 8 | movie[6] << 16, static_cast<int>(movie.size())) << "one whole movie";
+    EXPECT_EQ(m_out.Names(), Texts{"pipe"});
 }
 
 TEST_F(ConvertTest, ExitStopsConversionsAndEndsTheLoopWithStatusZero) {
