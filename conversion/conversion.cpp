@@ -61,7 +61,7 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
     if (stop.stop_requested()) {  // finishing a compressed movie takes a moment too
         return ConversionResult::Stopped;
     }
-    WriteOutputFile(pRequest.OutputPath, movie);
+    WriteOutputFile(pRequest.OutputPath, movie, stop);
     pReporter.UpdateStatusLabel("complete!!");
     pReporter.UpdateProgress(0);
     return ConversionResult::Completed;

@@ -6,13 +6,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <ctime>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "base/error.h"
+#include "base/stop.h"
 
 namespace veldrin {
 
@@ -249,9 +252,26 @@ void WriteDirectly(int pFd, std::span<const std::uint8_t> pBytes, const path& pT
     }
 }
 
-void WriteToDevice(const path& pFile, std::span<const std::uint8_t> pBytes, const path& pTarget) {
-    // A FIFO's open waits for its reader, as a shell's redirection does.
-    UniqueFd fd(::open(pFile.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+// A FIFO is written once it has a reader, as a shell's redirection does; the
+// wait is a loop, so that a stop can end it (an open would not return).
+int OpenFifo(const path& pFile, const std::stop_token& pStop) {
+    for (;;) {
+        const int fd = ::open(pFile.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return fd;
+        }
+        if (errno != ENXIO) {  // ENXIO: no reader yet
+            return -1;
+        }
+        ThrowIfStopRequested(pStop);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+void WriteToDevice(const path& pFile, bool pFifo, std::span<const std::uint8_t> pBytes, const path& pTarget,
+                   const std::stop_token& pStop) {
+    UniqueFd fd(pFifo ? OpenFifo(pFile, pStop) : ::open(pFile.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
     if (fd.Get() < 0) {
         Fail(pTarget, errno);
     }
@@ -285,7 +305,7 @@ std::optional<FileId> IdOf(int pStatus, const struct stat& pStat) {
 
 std::string TargetName(const path& pTarget) { return IsStandardOutput(pTarget) ? "standard output" : pTarget.string(); }
 
-void WriteOutputFile(const path& pTarget, std::span<const std::uint8_t> pBytes) {
+void WriteOutputFile(const path& pTarget, std::span<const std::uint8_t> pBytes, std::stop_token pStop) {
     if (IsStandardOutput(pTarget)) {
         WriteDirectly(STDOUT_FILENO, pBytes, pTarget);
         return;
@@ -302,7 +322,7 @@ void WriteOutputFile(const path& pTarget, std::span<const std::uint8_t> pBytes) 
     } else if (S_ISREG(existing.st_mode)) {
         WriteRegularFile(file, existing, pBytes, pTarget);
     } else {
-        WriteToDevice(file, pBytes, pTarget);
+        WriteToDevice(file, S_ISFIFO(existing.st_mode), pBytes, pTarget, pStop);
     }
 }
 

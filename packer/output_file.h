@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 
 namespace veldrin {
@@ -29,11 +30,13 @@ std::string TargetName(const std::filesystem::path& pTarget);
 //   file can be created or replaced, is written in place, so that every name
 //   sees the new movie;
 // - anything else (a device, a FIFO, standard output) receives the bytes
-//   directly and is never replaced;
+//   directly and is never replaced; a FIFO is waited for until it has a
+//   reader, or until pStop is requested (Stopped, nothing written);
 // - a folder is refused, and so is a file the user may not write, with the
 //   system's reason ("Permission denied"), left as it is.
 // Throws Error "<target>: cannot write: <reason>"; no temporary file stays.
-void WriteOutputFile(const std::filesystem::path& pTarget, std::span<const std::uint8_t> pBytes);
+void WriteOutputFile(const std::filesystem::path& pTarget, std::span<const std::uint8_t> pBytes,
+                     std::stop_token pStop = {});
 
 // A file whatever name reaches it.
 struct FileId {

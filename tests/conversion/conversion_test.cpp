@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "base/error.h"
@@ -105,6 +108,33 @@ TEST_F(Conversion, StopDuringAnImageEndsItWithoutFinishingIt) {
         EXPECT_EQ(reporter.Events, (std::vector<std::string>{"convert..."})) << jobs << " jobs";
         EXPECT_FALSE(std::filesystem::exists(m_dir / "stopped.swf"));
     }
+}
+
+// A FIFO nobody reads holds the movie back; a stop ends the wait, and the
+// FIFO gets nothing.
+TEST_F(Conversion, StopWhileAFifoWaitsForItsReader) {
+    const auto entries = Images(2);
+    ASSERT_EQ(::mkfifo((m_dir / "pipe").c_str(), 0600), 0);
+    class StopFromOutside : public RecordingReporter {
+    public:
+        void UpdateProgress(std::int32_t pCount) override {
+            RecordingReporter::UpdateProgress(pCount);
+            Done = pCount;
+        }
+        std::stop_token StopToken() const override { return Source.get_token(); }
+        std::atomic<std::int32_t> Done{0};
+        std::stop_source Source;
+    } reporter;
+    std::thread stopper([&] {
+        while (reporter.Done < 2) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // at the FIFO by now
+        reporter.Source.request_stop();
+    });
+    EXPECT_EQ(Convert(Request("pipe"), entries, reporter), ConversionResult::Stopped);
+    stopper.join();
+    EXPECT_EQ(reporter.Events, (std::vector<std::string>{"convert...", "1", "2"}));
 }
 
 TEST_F(Conversion, OutputIsTheSameWhateverTheJobs) {
