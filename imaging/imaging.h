@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/library_version.h"
+
 namespace veldrin {
 
 struct RgbaImage {            // 8-bit RGBA, top row first, no padding
@@ -63,5 +65,8 @@ std::vector<std::uint8_t> TakeAlphaAndPremultiply(RgbaImage& pImage);
 // Baseline JPEG, 4:2:0, from the RGB of the pixels; alpha is ignored.
 // Quality is clamped to 1..100 (0 and below -> 1, above 100 -> 100).
 std::vector<std::uint8_t> EncodeJpeg(const RgbaImage& pImage, std::int32_t pQuality, const std::string& pName);
+
+// libpng, TurboJPEG and giflib, in that order.
+std::vector<LibraryVersion> ImagingLibraryVersions();
 
 }  // namespace veldrin
