@@ -11,7 +11,7 @@
 
 PRESET ?= $(if $(CI),ci,dev)
 JOBS   ?= $(shell nproc)
-FUZZ_TARGETS := fuzz_imaging fuzz_import fuzz_png fuzz_jpeg fuzz_gif
+FUZZ_TARGETS := fuzz_imaging fuzz_import fuzz_png fuzz_jpeg fuzz_gif fuzz_swf
 TARGET  ?= fuzz_imaging
 SECONDS ?= 300
 
