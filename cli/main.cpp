@@ -66,7 +66,8 @@ int Pack(const Options& pOptions) {
     }
     if (pOptions.Verbose) {
         std::cerr << "veldrin-pack: wrote " << Printable(pOptions.Request.OutputPath.string()) << ": "
-                  << summary.Images.size() << " images, " << summary.FileBytes << " bytes\n";
+                  << summary.Images.size() << (summary.Images.size() == 1 ? " image, " : " images, ")
+                  << summary.FileBytes << " bytes\n";
     }
     return 0;
 }

@@ -157,7 +157,7 @@ TEST_F(Inputs, NamesThatAreNoIdentifiersOnlyWithVerbose) {
     const PackRun verbose = Pack({"-v", "-o", "lib.swf", "two words.png"});
     EXPECT_EQ(verbose.Status, 0);
     EXPECT_EQ(verbose.ErrLine() + "\n", "veldrin-pack: warning: " + note);
-    EXPECT_NE(verbose.Err.find("veldrin-pack: wrote lib.swf: 1 images, "), std::string::npos) << verbose.Err;
+    EXPECT_NE(verbose.Err.find("veldrin-pack: wrote lib.swf: 1 image, "), std::string::npos) << verbose.Err;
     const PackRun strict = Pack({"--strict", "--verbose", "-o", "strict.swf", "two words.png"});
     EXPECT_EQ(strict.Status, 1);
     EXPECT_EQ(strict.Err, "veldrin-pack: error: " + note);
