@@ -34,8 +34,8 @@ void EncodeUtf8(std::u16string_view pText, Out& pOut) {
     for (std::size_t i = 0; i < pText.size(); ++i) {
         const char16_t c = pText[i];
         if (IsHighSurrogate(c) && i + 1 < pText.size() && IsLowSurrogate(pText[i + 1])) {
-            const char32_t pair = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) +
-                                  (static_cast<char32_t>(pText[i + 1]) - 0xDC00);
+            const char32_t pair =
+                0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (static_cast<char32_t>(pText[i + 1]) - 0xDC00);
             PutUtf8(pair, pOut);
             ++i;
         } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {

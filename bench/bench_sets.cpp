@@ -60,9 +60,7 @@ Colour Mix(Colour pA, Colour pB, double pT) {
     return {pA.R + (pB.R - pA.R) * pT, pA.G + (pB.G - pA.G) * pT, pA.B + (pB.B - pA.B) * pT};
 }
 
-Colour RandomColour(Random& pRandom) {
-    return {pRandom.Range(0, 255), pRandom.Range(0, 255), pRandom.Range(0, 255)};
-}
+Colour RandomColour(Random& pRandom) { return {pRandom.Range(0, 255), pRandom.Range(0, 255), pRandom.Range(0, 255)}; }
 
 double Clamp01(double pValue) { return std::clamp(pValue, 0.0, 1.0); }
 
@@ -81,9 +79,12 @@ struct Canvas {
     std::vector<float> Pixels;  // R, G, B, A per pixel
 
     Canvas(int pWidth, int pHeight)
-        : Width(pWidth), Height(pHeight), Pixels(static_cast<std::size_t>(pWidth) * static_cast<std::size_t>(pHeight) * 4) {}
+        : Width(pWidth),
+          Height(pHeight),
+          Pixels(static_cast<std::size_t>(pWidth) * static_cast<std::size_t>(pHeight) * 4) {}
     float* At(int pX, int pY) {
-        return Pixels.data() + (static_cast<std::size_t>(pY) * static_cast<std::size_t>(Width) + static_cast<std::size_t>(pX)) * 4;
+        return Pixels.data() +
+               (static_cast<std::size_t>(pY) * static_cast<std::size_t>(Width) + static_cast<std::size_t>(pX)) * 4;
     }
 };
 
@@ -106,7 +107,8 @@ public:
     ValueNoise(Random& pRandom, int pWidth, int pHeight, double pCell)
         : m_dCell(pCell),
           m_iColumns(static_cast<int>(pWidth / pCell) + 2),
-          m_values(static_cast<std::size_t>(m_iColumns) * static_cast<std::size_t>(static_cast<int>(pHeight / pCell) + 2)) {
+          m_values(static_cast<std::size_t>(m_iColumns) *
+                   static_cast<std::size_t>(static_cast<int>(pHeight / pCell) + 2)) {
         for (double& value : m_values) {
             value = pRandom.Unit();
         }
@@ -125,7 +127,8 @@ public:
 
 private:
     double Lattice(int pX, int pY) const {
-        return m_values[static_cast<std::size_t>(pY) * static_cast<std::size_t>(m_iColumns) + static_cast<std::size_t>(pX)];
+        return m_values[static_cast<std::size_t>(pY) * static_cast<std::size_t>(m_iColumns) +
+                        static_cast<std::size_t>(pX)];
     }
     double m_dCell;
     int m_iColumns;
@@ -326,9 +329,7 @@ Canvas MakeIcon(Random& pRandom) {
 
 // ---- output ---------------------------------------------------------------
 
-std::uint8_t ToByte(double pValue) {
-    return static_cast<std::uint8_t>(std::lround(std::clamp(pValue, 0.0, 255.0)));
-}
+std::uint8_t ToByte(double pValue) { return static_cast<std::uint8_t>(std::lround(std::clamp(pValue, 0.0, 255.0))); }
 
 void WritePng(const std::filesystem::path& pFile, const Canvas& pCanvas) {
     std::vector<std::uint8_t> rgba(pCanvas.Pixels.size());

@@ -15,9 +15,7 @@ namespace veldrin::bench {
 // A png_image whose control structure is released on every path out.
 class PngImage {
 public:
-    PngImage() {
-        m_image.version = PNG_IMAGE_VERSION;
-    }
+    PngImage() { m_image.version = PNG_IMAGE_VERSION; }
     ~PngImage() { png_image_free(&m_image); }
     PngImage(const PngImage&) = delete;
     PngImage& operator=(const PngImage&) = delete;

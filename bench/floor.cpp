@@ -24,9 +24,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <iostream>
 #include <memory>
 #include <span>
@@ -48,9 +48,7 @@ constexpr int kKeepBytes = 1 << 30;
 
 using Clock = std::chrono::steady_clock;
 
-double Since(Clock::time_point pStart) {
-    return std::chrono::duration<double>(Clock::now() - pStart).count();
-}
+double Since(Clock::time_point pStart) { return std::chrono::duration<double>(Clock::now() - pStart).count(); }
 
 // This process's CPU time, user and system, in seconds.
 double CpuSeconds() {
@@ -133,8 +131,8 @@ std::uint64_t EncodeJpeg(tjhandle pHandle, Size pSize, Buffers& pBuffers, const 
     }
     unsigned char* output = pBuffers.Jpeg.get();
     unsigned long size = pBuffers.JpegCapacity;
-    if (tjCompress2(pHandle, pBuffers.Rgba.data(), width, 0, height, TJPF_RGBA, &output, &size, TJSAMP_420,
-                    kQuality, TJFLAG_NOREALLOC) != 0) {
+    if (tjCompress2(pHandle, pBuffers.Rgba.data(), width, 0, height, TJPF_RGBA, &output, &size, TJSAMP_420, kQuality,
+                    TJFLAG_NOREALLOC) != 0) {
         throw std::runtime_error(pName + ": " + tjGetErrorStr2(pHandle));
     }
     return size;

@@ -108,8 +108,7 @@ void BM_GetDefineBitsJPEG3(benchmark::State& pState) {
     for (auto _ : pState) {
         benchmark::DoNotOptimize(tags.GetDefineBitsJPEG3(1, jpeg, alpha));
     }
-    pState.SetBytesProcessed(static_cast<std::int64_t>(pState.iterations()) *
-                             static_cast<std::int64_t>(alpha.size()));
+    pState.SetBytesProcessed(static_cast<std::int64_t>(pState.iterations()) * static_cast<std::int64_t>(alpha.size()));
 }
 BENCHMARK(BM_GetDefineBitsJPEG3)->Unit(benchmark::kMillisecond);
 
@@ -144,8 +143,7 @@ Packer LargeMovie(bool pCompFlag) {
         const auto id = static_cast<std::uint16_t>(packer.Count());
         const auto depth = static_cast<std::uint16_t>(packer.Depth());
         ByteWriter symbol;
-        symbol.Raw(tags.GetDefineBitsJPEG3(
-            id, std::span(jpeg).subspan(i * kSymbolJpegBytes, kSymbolJpegBytes), alpha));
+        symbol.Raw(tags.GetDefineBitsJPEG3(id, std::span(jpeg).subspan(i * kSymbolJpegBytes, kSymbolJpegBytes), alpha));
         symbol.Raw(tags.GetDefineShape(static_cast<std::uint16_t>(id + 1), id, 128, 128));
         symbol.Raw(tags.GetDefineSprite(static_cast<std::uint16_t>(id + 2), static_cast<std::uint16_t>(id + 1), depth));
         symbol.Raw(tags.GetPlaceObject2(static_cast<std::uint16_t>(id + 2), depth, u"image"));

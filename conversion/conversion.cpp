@@ -28,14 +28,14 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
     pReporter.UpdateStatusLabel("convert...");
     Packer packer(pRequest.CompFlag, pRequest.JpegQuality);
     // A stop is honoured between images: nothing more is reported, nothing written.
-    const bool completed = !pReporter.StopRequested() &&
-                           AddImages(packer, pEntries, pRequest.Jobs, [&](std::size_t pDone) {
-                               if (pReporter.StopRequested()) {
-                                   return false;
-                               }
-                               pReporter.UpdateProgress(static_cast<std::int32_t>(pDone));
-                               return true;
-                           });
+    const bool completed =
+        !pReporter.StopRequested() && AddImages(packer, pEntries, pRequest.Jobs, [&](std::size_t pDone) {
+            if (pReporter.StopRequested()) {
+                return false;
+            }
+            pReporter.UpdateProgress(static_cast<std::int32_t>(pDone));
+            return true;
+        });
     if (!completed || pReporter.StopRequested()) {
         return ConversionResult::Stopped;
     }

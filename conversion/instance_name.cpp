@@ -51,9 +51,7 @@ bool IsIdentifierStart(char16_t pChar) {
            pChar >= 0x80;
 }
 
-bool IsIdentifierPart(char16_t pChar) {
-    return IsIdentifierStart(pChar) || (pChar >= u'0' && pChar <= u'9');
-}
+bool IsIdentifierPart(char16_t pChar) { return IsIdentifierStart(pChar) || (pChar >= u'0' && pChar <= u'9'); }
 
 bool IsReservedWord(std::u16string_view pName) {
     static constexpr std::array<std::u16string_view, 45> kReserved = {

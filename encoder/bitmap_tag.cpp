@@ -11,9 +11,9 @@ Bytes TagMaker::GetDefineBitsJPEG3(std::uint16_t pCharacterId, std::span<const s
     out.Reserve(12 + pJpeg.size() + pAlpha.size() / 4 + 64);
     // Always the long form; the length is known once the alpha is compressed.
     const std::size_t tag = LongHeaderPlaceholder(out, TagCode::DefineBitsJPEG3);
-    out.U16(pCharacterId);                                          // CharacterID
-    out.U32(static_cast<std::uint32_t>(pJpeg.size()));              // AlphaDataOffset
-    out.Raw(pJpeg);                                                 // ImageData, unchanged
+    out.U16(pCharacterId);                                           // CharacterID
+    out.U32(static_cast<std::uint32_t>(pJpeg.size()));               // AlphaDataOffset
+    out.Raw(pJpeg);                                                  // ImageData, unchanged
     ZlibWrapper::Instance().AppendCompressed(pAlpha, out.Buffer());  // BitmapAlphaData
     PatchLength(out, tag);
     return std::move(out).Take();

@@ -22,16 +22,16 @@ TagMaker& TagMaker::Instance() {
 
 Bytes TagMaker::GetHeader() const {
     ByteWriter out;
-    out.U8(0x00);               // first letter of the signature, set on output
-    out.U8('W').U8('S');        //
-    out.U8(9);                  // SWF version
-    out.U32(0);                 // file length, set on output
+    out.U8(0x00);         // first letter of the signature, set on output
+    out.U8('W').U8('S');  //
+    out.U8(9);            // SWF version
+    out.U32(0);           // file length, set on output
     return std::move(out).Take();
 }
 
 Bytes TagMaker::GetRect(std::uint16_t pXmin, std::uint16_t pXmax, std::uint16_t pYmin, std::uint16_t pYmax) const {
-    const std::array<std::uint32_t, 4> twips = {pXmin * kTwipsPerPixel, pXmax * kTwipsPerPixel,
-                                                pYmin * kTwipsPerPixel, pYmax * kTwipsPerPixel};
+    const std::array<std::uint32_t, 4> twips = {pXmin * kTwipsPerPixel, pXmax * kTwipsPerPixel, pYmin * kTwipsPerPixel,
+                                                pYmax * kTwipsPerPixel};
     // Sixteen bits while the values fit; beyond 1638 px the field widens just enough.
     const unsigned nbits = std::max(kRectBits, SignedBits(*std::max_element(twips.begin(), twips.end())));
     BitWriter bits;
@@ -44,10 +44,10 @@ Bytes TagMaker::GetRect(std::uint16_t pXmin, std::uint16_t pXmax, std::uint16_t 
 
 Bytes TagMaker::GetFileAttr() const {
     ByteWriter out;
-    out.U16(15 << 8);                                // FrameRate 15.0, 8.8 fixed point
-    out.U16(1);                                      // FrameCount
+    out.U16(15 << 8);  // FrameRate 15.0, 8.8 fixed point
+    out.U16(1);        // FrameCount
     ShortHeader(out, TagCode::FileAttributes, 4);
-    out.U32(0x08);                                   // ActionScript3 only
+    out.U32(0x08);  // ActionScript3 only
     return std::move(out).Take();
 }
 

@@ -10,9 +10,7 @@ std::uint16_t CodeAndLength(TagCode pCode, std::uint16_t pLength) {
 }
 }  // namespace
 
-void ShortHeader(ByteWriter& pOut, TagCode pCode, std::uint16_t pLength) {
-    pOut.U16(CodeAndLength(pCode, pLength));
-}
+void ShortHeader(ByteWriter& pOut, TagCode pCode, std::uint16_t pLength) { pOut.U16(CodeAndLength(pCode, pLength)); }
 
 void LongHeader(ByteWriter& pOut, TagCode pCode, std::uint32_t pLength) {
     pOut.U16(CodeAndLength(pCode, kLongFormMarker)).U32(pLength);

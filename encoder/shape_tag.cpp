@@ -36,12 +36,12 @@ void StraightEdge(BitWriter& pBits, bool pVertical, std::int32_t pDelta, unsigne
     do {
         const std::int32_t step = std::clamp(pDelta, -kMaxEdgeTwips, kMaxEdgeTwips);
         const unsigned width = std::max(pMinBits, SignedBits(static_cast<std::uint32_t>(std::abs(step))));
-        pBits.Bits(1, 1);                     // TypeFlag: edge
-        pBits.Bits(1, 1);                     // StraightFlag
-        pBits.Bits(4, width - 2);             // NumBits
-        pBits.Bits(1, 0);                     // GeneralLineFlag
-        pBits.Bits(1, pVertical ? 1u : 0u);   // VertLineFlag
-        pBits.SBits(width, step);             // VertDeltaY or DeltaX
+        pBits.Bits(1, 1);                    // TypeFlag: edge
+        pBits.Bits(1, 1);                    // StraightFlag
+        pBits.Bits(4, width - 2);            // NumBits
+        pBits.Bits(1, 0);                    // GeneralLineFlag
+        pBits.Bits(1, pVertical ? 1u : 0u);  // VertLineFlag
+        pBits.SBits(width, step);            // VertDeltaY or DeltaX
         pDelta -= step;
     } while (pDelta != 0);
 }
@@ -79,15 +79,15 @@ Bytes TagMaker::GetDefineShape(std::uint16_t pShapeId, std::uint16_t pBitmapId, 
     constexpr std::uint8_t kClippedBitmapNoSmoothing = 0x43;
     ByteWriter out;
     const std::size_t tag = LongHeaderPlaceholder(out, TagCode::DefineShape);
-    out.U16(pShapeId);                             // ShapeId
-    out.Raw(GetRect(0, pWidth, 0, pHeight));       // ShapeBounds
-    out.U8(1);                                     // FillStyleCount
-    out.U8(kClippedBitmapNoSmoothing);             // FillStyleType
-    out.U16(pBitmapId);                            // BitmapId
-    BitmapMatrix(out);                             // BitmapMatrix
-    out.U8(0);                                     // LineStyleCount
-    out.U8(1 << 4 | 0);                            // NumFillBits 1, NumLineBits 0
-    out.Raw(GetShapeRecords(pWidth, pHeight));     // ShapeRecords
+    out.U16(pShapeId);                          // ShapeId
+    out.Raw(GetRect(0, pWidth, 0, pHeight));    // ShapeBounds
+    out.U8(1);                                  // FillStyleCount
+    out.U8(kClippedBitmapNoSmoothing);          // FillStyleType
+    out.U16(pBitmapId);                         // BitmapId
+    BitmapMatrix(out);                          // BitmapMatrix
+    out.U8(0);                                  // LineStyleCount
+    out.U8(1 << 4 | 0);                         // NumFillBits 1, NumLineBits 0
+    out.Raw(GetShapeRecords(pWidth, pHeight));  // ShapeRecords
     PatchLength(out, tag);
     return std::move(out).Take();
 }

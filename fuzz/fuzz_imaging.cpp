@@ -7,8 +7,8 @@
 // almost every mutation makes one.
 
 #include <cstdint>
-#include <iterator>
 #include <cstdlib>
+#include <iterator>
 #include <span>
 #include <vector>
 

@@ -32,8 +32,8 @@ void Require(bool pCondition) {
 
 // Removed again when the fuzzer exits normally.
 struct InputFile {
-    std::filesystem::path Path = std::filesystem::temp_directory_path() /
-                                 ("veldrin-fuzz-import-" + std::to_string(::getpid()) + ".img");
+    std::filesystem::path Path =
+        std::filesystem::temp_directory_path() / ("veldrin-fuzz-import-" + std::to_string(::getpid()) + ".img");
     ~InputFile() {
         std::error_code ignored;
         std::filesystem::remove(Path, ignored);

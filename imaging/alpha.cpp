@@ -54,8 +54,8 @@ std::size_t PremultiplyBlocks(std::uint8_t* pPixels, std::uint8_t* pAlphas, std:
     std::size_t done = 0;
     for (; done + kBlock <= pCount; done += kBlock) {
         auto* block = reinterpret_cast<__m128i*>(pPixels + 4 * done);
-        const __m128i four[4] = {_mm_loadu_si128(block), _mm_loadu_si128(block + 1),
-                                 _mm_loadu_si128(block + 2), _mm_loadu_si128(block + 3)};
+        const __m128i four[4] = {_mm_loadu_si128(block), _mm_loadu_si128(block + 1), _mm_loadu_si128(block + 2),
+                                 _mm_loadu_si128(block + 3)};
         if (pAlphas != nullptr) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(pAlphas + done), AlphaOfSixteen(four));
         }
@@ -84,9 +84,7 @@ void Premultiply(std::uint8_t* pPixels, std::uint8_t* pAlphas, std::size_t pCoun
 
 }  // namespace
 
-void PremultiplyAlpha(RgbaImage& pImage) {
-    Premultiply(pImage.Pixels.data(), nullptr, pImage.Pixels.size() / 4);
-}
+void PremultiplyAlpha(RgbaImage& pImage) { Premultiply(pImage.Pixels.data(), nullptr, pImage.Pixels.size() / 4); }
 
 std::vector<std::uint8_t> TakeAlphaAndPremultiply(RgbaImage& pImage) {
     std::vector<std::uint8_t> plane(pImage.Pixels.size() / 4);

@@ -113,8 +113,8 @@ std::vector<int> RowOrder(int pHeight, bool pInterlaced) {
 }
 
 // One decoded frame row onto the canvas, clipped to the screen's width.
-void PaintRow(const std::vector<GifPixelType>& pLine, const Palette& pPalette, std::size_t pLeft,
-              std::size_t pScreenY, RgbaImage& pCanvas) {
+void PaintRow(const std::vector<GifPixelType>& pLine, const Palette& pPalette, std::size_t pLeft, std::size_t pScreenY,
+              RgbaImage& pCanvas) {
     if (pLeft >= pCanvas.Width) {
         return;
     }

@@ -55,9 +55,7 @@ ImageFormat SniffFormat(std::span<const std::uint8_t> pData) {
 
 namespace {
 
-[[noreturn]] void ThrowNotAnImage(const std::string& pName) {
-    throw Error(pName + ": not a PNG, JPEG or GIF image");
-}
+[[noreturn]] void ThrowNotAnImage(const std::string& pName) { throw Error(pName + ": not a PNG, JPEG or GIF image"); }
 
 [[noreturn]] void ThrowTooLarge(const std::filesystem::path& pFile, std::uintmax_t pSize) {
     throw Error(pFile.string() + ": the file is " + std::to_string(pSize) + " bytes, larger than Veldrin reads (" +

@@ -10,10 +10,10 @@
 
 namespace veldrin {
 
-struct RgbaImage {            // 8-bit RGBA, top row first, no padding
+struct RgbaImage {  // 8-bit RGBA, top row first, no padding
     std::uint32_t Width = 0;
     std::uint32_t Height = 0;
-    std::vector<std::uint8_t> Pixels;   // Width*Height*4
+    std::vector<std::uint8_t> Pixels;  // Width*Height*4
 };
 
 enum class ImageFormat { Png, Jpeg, Gif, Unknown };

@@ -42,10 +42,13 @@ struct JpegHeader {
 // apart: it is the fatal error's if there was one, else the first warning's.
 // libjpeg's warnings all start as below; none of its errors does.
 bool IsWarning(tjhandle pHandle, std::string_view pMessage) {
-    static constexpr std::string_view kWarnings[] = {
-        "Corrupt JPEG data:", "Premature end of JPEG file", "Inconsistent progression sequence",
-        "Invalid SOS parameters for sequential JPEG", "Unknown Adobe color transform code",
-        "Warning: unknown JFIF revision", "Application transferred too many scanlines"};
+    static constexpr std::string_view kWarnings[] = {"Corrupt JPEG data:",
+                                                     "Premature end of JPEG file",
+                                                     "Inconsistent progression sequence",
+                                                     "Invalid SOS parameters for sequential JPEG",
+                                                     "Unknown Adobe color transform code",
+                                                     "Warning: unknown JFIF revision",
+                                                     "Application transferred too many scanlines"};
     return tjGetErrorCode(pHandle) == TJERR_WARNING &&
            std::any_of(std::begin(kWarnings), std::end(kWarnings),
                        [pMessage](std::string_view pWarning) { return pMessage.starts_with(pWarning); });
@@ -139,13 +142,9 @@ void CheckDecodeResult(tjhandle pHandle, std::span<const std::uint8_t> pData, co
 
 }  // namespace
 
-TjHandle MakeTjCompressor() {
-    return CheckHandle(tjInitCompress(), "encoder");
-}
+TjHandle MakeTjCompressor() { return CheckHandle(tjInitCompress(), "encoder"); }
 
-TjHandle MakeTjDecompressor() {
-    return CheckHandle(tjInitDecompress(), "decoder");
-}
+TjHandle MakeTjDecompressor() { return CheckHandle(tjInitDecompress(), "decoder"); }
 
 RgbaImage DecodeJpeg(std::span<const std::uint8_t> pData, const std::string& pName) {
     const TjHandle handle = MakeTjDecompressor();
@@ -175,9 +174,9 @@ std::vector<std::uint8_t> EncodeJpeg(const RgbaImage& pImage, std::int32_t pQual
     const TjHandle handle = MakeTjCompressor();
     unsigned char* output = nullptr;
     unsigned long size = 0;
-    const int status = tjCompress2(handle.get(), pImage.Pixels.data(), static_cast<int>(pImage.Width), 0,
-                                   static_cast<int>(pImage.Height), TJPF_RGBA, &output, &size, TJSAMP_420,
-                                   quality, kEncodeFlags);
+    const int status =
+        tjCompress2(handle.get(), pImage.Pixels.data(), static_cast<int>(pImage.Width), 0,
+                    static_cast<int>(pImage.Height), TJPF_RGBA, &output, &size, TJSAMP_420, quality, kEncodeFlags);
     const TjBuffer buffer(output);  // TurboJPEG may have allocated it even on failure
     if (status != 0) {
         throw Error(pName + ": cannot encode JPEG: " + TjMessage(handle.get()));

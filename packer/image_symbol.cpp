@@ -12,9 +12,7 @@ namespace veldrin {
 namespace {
 
 // Instance names stop at the first NUL, as C strings do.
-std::u16string_view UpToNul(std::u16string_view pName) {
-    return pName.substr(0, pName.find(u'\0'));
-}
+std::u16string_view UpToNul(std::u16string_view pName) { return pName.substr(0, pName.find(u'\0')); }
 
 ImageSymbol BuildSymbol(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
                         std::int32_t pQuality, std::uint16_t pFirstId, std::uint16_t pDepth) {

@@ -63,8 +63,8 @@ void Packer::AddImageWithAlpha(const std::filesystem::path& pImageName, std::u16
     CheckRoomFor(pImageName);
     // The symbol is built whole before anything changes here, so a failure
     // leaves the contents and both counters as they were.
-    AppendImageSymbol(BuildImageSymbol(pImageName, pInstanceName, m_iJpegQuality,
-                                       static_cast<std::uint16_t>(m_iCount), static_cast<std::uint16_t>(m_iDepth)));
+    AppendImageSymbol(BuildImageSymbol(pImageName, pInstanceName, m_iJpegQuality, static_cast<std::uint16_t>(m_iCount),
+                                       static_cast<std::uint16_t>(m_iDepth)));
 }
 
 void Packer::CheckNotSpent() const {

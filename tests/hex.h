@@ -46,8 +46,8 @@ inline ::testing::AssertionResult SameBytes(const std::vector<std::uint8_t>& pAc
     while (at < pActual.size() && at < pExpected.size() && pActual[at] == pExpected[at]) {
         ++at;
     }
-    return ::testing::AssertionFailure() << "first difference at offset " << at << "\n  actual:   "
-                                         << ToHex(pActual) << "\n  expected: " << ToHex(pExpected);
+    return ::testing::AssertionFailure() << "first difference at offset " << at << "\n  actual:   " << ToHex(pActual)
+                                         << "\n  expected: " << ToHex(pExpected);
 }
 
 }  // namespace veldrin::test

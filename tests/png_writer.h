@@ -51,8 +51,8 @@ inline std::vector<std::uint8_t> MakePng(std::uint32_t pWidth, std::uint32_t pHe
 }
 
 inline void WriteFile(const std::filesystem::path& pPath, const std::vector<std::uint8_t>& pBytes) {
-    std::ofstream(pPath, std::ios::binary).write(reinterpret_cast<const char*>(pBytes.data()),
-                                                 static_cast<std::streamsize>(pBytes.size()));
+    std::ofstream(pPath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(pBytes.data()), static_cast<std::streamsize>(pBytes.size()));
 }
 
 inline std::vector<std::uint8_t> ReadFile(const std::filesystem::path& pPath) {

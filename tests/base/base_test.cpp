@@ -15,10 +15,12 @@ TEST(Utf16FromUtf8, DecodesAndReplacesInvalidSequences) {
     EXPECT_EQ(Utf16FromUtf8("logo"), u"logo");
     EXPECT_EQ(Utf16FromUtf8("\xE3\x82\xB7"), u"\u30B7");
     EXPECT_EQ(Utf16FromUtf8("\xF0\x9F\x98\x80"), u"\U0001F600");
-    EXPECT_EQ(Utf16FromUtf8("a\xFF" "b"), u"a\uFFFDb");
-    EXPECT_EQ(Utf16FromUtf8("\xC0\xAF"), u"\uFFFD\uFFFD");        // overlong
+    EXPECT_EQ(Utf16FromUtf8("a\xFF"
+                            "b"),
+              u"a\uFFFDb");
+    EXPECT_EQ(Utf16FromUtf8("\xC0\xAF"), u"\uFFFD\uFFFD");            // overlong
     EXPECT_EQ(Utf16FromUtf8("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");  // encoded surrogate
-    EXPECT_EQ(Utf16FromUtf8("\xE3\x82"), u"\uFFFD\uFFFD");          // truncated
+    EXPECT_EQ(Utf16FromUtf8("\xE3\x82"), u"\uFFFD\uFFFD");            // truncated
 }
 
 // Small movies keep small buffers (no large reservation for each of the many

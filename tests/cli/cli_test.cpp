@@ -58,7 +58,7 @@ protected:
 TEST_F(VeldrinPack, PacksInOrderWithNamesFromTheFiles) {
     const auto out = m_dir / "lib.swf";
     const PackRun run = Pack("-o " + Q(out) + " " + Q(m_dir / "logo.final.png") + " " + Q(m_dir / "red.png") + " " +
-                         Q(m_dir / "logo.final.png"));
+                             Q(m_dir / "logo.final.png"));
     ASSERT_EQ(run.Status, 0) << run.Stderr;
     const Bytes movie = ReadFile(out);
     ASSERT_GE(movie.size(), 57u);

@@ -11,11 +11,11 @@
 #include <cstdio>
 #include <thread>
 
-#include "encoder/byte_writer.h"
 #include "base/error.h"
+#include "conversion/conversion.h"
+#include "encoder/byte_writer.h"
 #include "packer/output_file.h"
 #include "png_writer.h"
-#include "conversion/conversion.h"
 
 namespace veldrin {
 namespace {
@@ -73,7 +73,8 @@ TEST_F(Faults, ImageVanishedOrReplacedByGarbageBeforeConverting) {
 
 TEST_F(Faults, TargetIsAFolderOrInAMissingFolder) {
     std::filesystem::create_directory(m_dir / "folder.swf");
-    EXPECT_EQ(ConvertError(Entries(), m_dir / "folder.swf"), (m_dir / "folder.swf").string() + ": cannot write: it is a folder");
+    EXPECT_EQ(ConvertError(Entries(), m_dir / "folder.swf"),
+              (m_dir / "folder.swf").string() + ": cannot write: it is a folder");
     EXPECT_TRUE(std::filesystem::is_empty(m_dir / "folder.swf"));
     std::filesystem::remove(m_dir / "folder.swf");
     const auto missing = m_dir / "no" / "out.swf";

@@ -21,9 +21,7 @@ struct IdentifierCase {
 
 class PlainIdentifier : public ::testing::TestWithParam<IdentifierCase> {};
 
-TEST_P(PlainIdentifier, AsActionScriptWritesIt) {
-    EXPECT_EQ(IsPlainIdentifier(GetParam().Name), GetParam().Plain);
-}
+TEST_P(PlainIdentifier, AsActionScriptWritesIt) { EXPECT_EQ(IsPlainIdentifier(GetParam().Name), GetParam().Plain); }
 
 INSTANTIATE_TEST_SUITE_P(Names, PlainIdentifier,
                          ::testing::Values(IdentifierCase{u"logo", true}, IdentifierCase{u"_logo2", true},

@@ -31,7 +31,7 @@ TEST(GetDefineBitsJPEG3, LayoutAndCompleteAlphaStream) {
     const Case cases[] = {
         {1, Hex("FF D8 FF D9"), Bytes(6, 0xFF), "01 00"},
         {258, Hex("FF D8 FF D9 12 34"), Bytes{0, 64, 128, 255}, "02 01"},  // bytes after EOI go in too
-        {7, {}, Bytes(1000, 0x80), "07 00"},                              // no JPEG: alpha at offset 12
+        {7, {}, Bytes(1000, 0x80), "07 00"},                               // no JPEG: alpha at offset 12
         {65535, Hex("FF D8"), {}, "FF FF"},
     };
     for (const Case& c : cases) {

@@ -13,9 +13,9 @@ using test::Inflate;
 using test::SameBytes;
 
 const Bytes kHeader = Hex("00 57 53 09 00 00 00 00");
-const Bytes kPrologue = Hex(
-    "80 00 01 57 C0 00 00 FA 00 00 0F 01 00 44 11 08 00 00 00 43 02 FF FF FF"
-    "BF 15 0F 00 00 00 01 00 E3 82 B7 E3 83 BC E3 83 B3 20 31 00 00");
+const Bytes kPrologue =
+    Hex("80 00 01 57 C0 00 00 FA 00 00 0F 01 00 44 11 08 00 00 00 43 02 FF FF FF"
+        "BF 15 0F 00 00 00 01 00 E3 82 B7 E3 83 BC E3 83 B3 20 31 00 00");
 
 Bytes Assemble(const Bytes& pContents, std::int32_t pFlag) {
     return TagMaker::Instance().GetOutputData(kHeader, pContents, pFlag);
@@ -135,14 +135,13 @@ TEST_P(ZlibStreamChunks, GiveTheOneShotStream) {
     EXPECT_TRUE(SameBytes(Inflate(streamed, kHeader.size()), joined));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pieces, ZlibStreamChunks,
-    ::testing::Values(Chunking{"Nothing", 0, {1}}, Chunking{"OneByteAtATime", 20000, {1}},
-                      Chunking{"EmptyPiecesBetween", 50000, {0, 777, 0, 3}},
-                      Chunking{"UnevenSmall", 300000, {1, 5000, 17, 65536, 3}},
-                      Chunking{"PiecesLargerThanTheWindow", 3000000, {40000, 250000, 1000000}},
-                      Chunking{"OnePiece", 3000000, {3000000}}),
-    [](const auto& pInfo) { return std::string(pInfo.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Pieces, ZlibStreamChunks,
+                         ::testing::Values(Chunking{"Nothing", 0, {1}}, Chunking{"OneByteAtATime", 20000, {1}},
+                                           Chunking{"EmptyPiecesBetween", 50000, {0, 777, 0, 3}},
+                                           Chunking{"UnevenSmall", 300000, {1, 5000, 17, 65536, 3}},
+                                           Chunking{"PiecesLargerThanTheWindow", 3000000, {40000, 250000, 1000000}},
+                                           Chunking{"OnePiece", 3000000, {3000000}}),
+                         [](const auto& pInfo) { return std::string(pInfo.param.Name); });
 
 // A movie whose contents were compressed on the way is the very file the
 // one-shot road builds: signature, length and stream.

@@ -38,8 +38,8 @@ TEST(Prologue, HeaderFileAttrAndLabelData) {
     EXPECT_TRUE(SameBytes(Tags().GetHeader(), Hex("00 57 53 09 00 00 00 00")));
     EXPECT_TRUE(SameBytes(Tags().GetFileAttr(), Hex("00 0F 01 00 44 11 08 00 00 00")));
     // Long form with length 15, although 15 would fit the short one.
-    EXPECT_TRUE(SameBytes(Tags().GetLabelData(),
-                          Hex("BF 15 0F 00 00 00 01 00 E3 82 B7 E3 83 BC E3 83 B3 20 31 00 00")));
+    EXPECT_TRUE(
+        SameBytes(Tags().GetLabelData(), Hex("BF 15 0F 00 00 00 01 00 E3 82 B7 E3 83 BC E3 83 B3 20 31 00 00")));
 }
 
 TEST(Prologue, BackColorIgnoresTopByte) {

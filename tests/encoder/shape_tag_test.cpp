@@ -65,7 +65,7 @@ private:
 };
 
 struct DecodedShape {
-    std::int64_t Bounds[4] = {};                         // Xmin, Xmax, Ymin, Ymax in twips
+    std::int64_t Bounds[4] = {};                              // Xmin, Xmax, Ymin, Ymax in twips
     std::vector<std::pair<std::int64_t, std::int64_t>> Path;  // every point the pen visits
     std::uint16_t BitmapId = 0;
 };
@@ -83,7 +83,7 @@ DecodedShape Decode(const Bytes& pTag) {
     }
     rect.Align();
     std::size_t at = rect.Byte();
-    EXPECT_EQ(pTag[at], 1);     // one fill style
+    EXPECT_EQ(pTag[at], 1);  // one fill style
     EXPECT_EQ(pTag[at + 1], 0x43);
     shape.BitmapId = static_cast<std::uint16_t>(pTag[at + 2] | pTag[at + 3] << 8);
     BitReader matrix(pTag, at + 4);
@@ -95,7 +95,7 @@ DecodedShape Decode(const Bytes& pTag) {
     EXPECT_EQ(matrix.U(5), 0u);
     matrix.Align();
     at = matrix.Byte();
-    EXPECT_EQ(pTag[at], 0);      // no line styles
+    EXPECT_EQ(pTag[at], 0);  // no line styles
     EXPECT_EQ(pTag[at + 1], 0x10);
     BitReader records(pTag, at + 2);
     std::int64_t x = 0, y = 0;
@@ -160,8 +160,7 @@ TEST_P(WidenedShape, OutlineRunsThroughTheFourCorners) {
 INSTANTIATE_TEST_SUITE_P(Sizes, WidenedShape,
                          ::testing::Values(SizeCase{409, 1638}, SizeCase{410, 20}, SizeCase{4000, 3000},
                                            SizeCase{65535, 1}, SizeCase{1, 65535}, SizeCase{65535, 65535},
-                                           SizeCase{0, 0}, SizeCase{2, 3}, SizeCase{409, 1639},
-                                           SizeCase{3276, 3277}));
+                                           SizeCase{0, 0}, SizeCase{2, 3}, SizeCase{409, 1639}, SizeCase{3276, 3277}));
 
 TEST(GetDefineShape, FixedLayoutForEverySizeWithinTheLimits) {
     for (int w : {0, 1, 200, 408, 409}) {

@@ -36,15 +36,15 @@ TEST_P(GetPlaceObject2Table, Bytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GetPlaceObject2Table,
-    ::testing::Values(
-        PlaceCase{"Ascii", 3, 1, u"img", "BF 06 0A 00 00 00 26 01 00 03 00 00 69 6D 67 00"},
-        PlaceCase{"Empty", 3, 1, u"", "BF 06 07 00 00 00 26 01 00 03 00 00 00"},
-        PlaceCase{"EAcute", 3, 1, u"h\u00E9", "BF 06 0A 00 00 00 26 01 00 03 00 00 68 C3 A9 00"},
-        PlaceCase{"Katakana", 3, 1, u"\u30B7\u30FC\u30F3",
-                  "BF 06 10 00 00 00 26 01 00 03 00 00 E3 82 B7 E3 83 BC E3 83 B3 00"},
-        PlaceCase{"DepthBeforeCharacter", 513, 1027, u"ab", "BF 06 09 00 00 00 26 03 04 01 02 00 61 62 00"},
-        PlaceCase{"UnpairedSurrogate", 3, 1, std::u16string(1, char16_t(0xDFFF)),
-                  "BF 06 0A 00 00 00 26 01 00 03 00 00 EF BF BD 00"}),
+    ::testing::Values(PlaceCase{"Ascii", 3, 1, u"img", "BF 06 0A 00 00 00 26 01 00 03 00 00 69 6D 67 00"},
+                      PlaceCase{"Empty", 3, 1, u"", "BF 06 07 00 00 00 26 01 00 03 00 00 00"},
+                      PlaceCase{"EAcute", 3, 1, u"h\u00E9", "BF 06 0A 00 00 00 26 01 00 03 00 00 68 C3 A9 00"},
+                      PlaceCase{"Katakana", 3, 1, u"\u30B7\u30FC\u30F3",
+                                "BF 06 10 00 00 00 26 01 00 03 00 00 E3 82 B7 E3 83 BC E3 83 B3 00"},
+                      PlaceCase{"DepthBeforeCharacter", 513, 1027, u"ab",
+                                "BF 06 09 00 00 00 26 03 04 01 02 00 61 62 00"},
+                      PlaceCase{"UnpairedSurrogate", 3, 1, std::u16string(1, char16_t(0xDFFF)),
+                                "BF 06 0A 00 00 00 26 01 00 03 00 00 EF BF BD 00"}),
     [](const auto& pRow) { return pRow.param.Name; });
 
 TEST(GetPlaceObject2, HundredCharacterNameKeepsLongForm) {

@@ -27,8 +27,7 @@ TEST_P(BitWriterTable, WritesMostSignificantBitFirstAndPadsWithZeros) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BitWriterTable,
-    ::testing::Values(BitCase{"Empty", {}, ""},
-                      BitCase{"OneBit", {{1, 1}}, "80"},
+    ::testing::Values(BitCase{"Empty", {}, ""}, BitCase{"OneBit", {{1, 1}}, "80"},
                       BitCase{"FullByte", {{8, 0xA5}}, "A5"},
                       BitCase{"CrossesBytes", {{5, 16}, {16, 11000}}, "81 57 C0"},
                       BitCase{"OnlyLowBitsOfValueUsed", {{4, 0xFF3}}, "30"},
@@ -63,10 +62,10 @@ TEST(ByteWriter, Utf8ZReplacesUnpairedSurrogates) {
         {u"img", "69 6D 67 00"},
         {u"", "00"},
         {u"h\u00E9", "68 C3 A9 00"},
-        {u"\U0001F600", "F0 9F 98 80 00"},                 // a surrogate pair is one 4-byte character
-        {std::u16string(1, char16_t(0xD800)), "EF BF BD 00"},       // lone high surrogate
+        {u"\U0001F600", "F0 9F 98 80 00"},                               // a surrogate pair is one 4-byte character
+        {std::u16string(1, char16_t(0xD800)), "EF BF BD 00"},            // lone high surrogate
         {std::u16string(1, char16_t(0xDC00)) + u"a", "EF BF BD 61 00"},  // lone low surrogate
-        {std::u16string{char16_t(0xD83D), u'x'}, "EF BF BD 78 00"},       // high followed by no low
+        {std::u16string{char16_t(0xD83D), u'x'}, "EF BF BD 78 00"},      // high followed by no low
     };
     for (const Case& c : cases) {
         ByteWriter out;

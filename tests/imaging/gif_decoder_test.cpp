@@ -31,16 +31,13 @@ TEST_P(GifCorpus, FirstFrameOnTheScreenCanvas) {
     EXPECT_EQ(CountAlpha(image, 0) + CountAlpha(image, 255), AlphaPlane(image).size()) << "alpha only 0 or 255";
 }
 
-INSTANTIATE_TEST_SUITE_P(Gif, GifCorpus,
-                         ::testing::Values(GifCase{"hopper.gif", 128, 128, 0},
-                                           GifCase{"transparent.gif", 200, 150, 20114},
-                                           GifCase{"hopper_resized.gif", 64, 64, 0},
-                                           GifCase{"first_frame_transparency.gif", 75, 50, 2500},
-                                           GifCase{"dispose_bgnd.gif", 100, 100, 0},
-                                           GifCase{"missing_background.gif", 32, 32, 871},
-                                           GifCase{"chi.gif", 320, 240, 0},
-                                           GifCase{"dispose_bgnd_transparency.gif", 38, 32, 572}),
-                         [](const auto& pInfo) { return fs::path(pInfo.param.File).stem().string(); });
+INSTANTIATE_TEST_SUITE_P(
+    Gif, GifCorpus,
+    ::testing::Values(GifCase{"hopper.gif", 128, 128, 0}, GifCase{"transparent.gif", 200, 150, 20114},
+                      GifCase{"hopper_resized.gif", 64, 64, 0}, GifCase{"first_frame_transparency.gif", 75, 50, 2500},
+                      GifCase{"dispose_bgnd.gif", 100, 100, 0}, GifCase{"missing_background.gif", 32, 32, 871},
+                      GifCase{"chi.gif", 320, 240, 0}, GifCase{"dispose_bgnd_transparency.gif", 38, 32, 572}),
+    [](const auto& pInfo) { return fs::path(pInfo.param.File).stem().string(); });
 
 TEST(GifDecode, UncoveredColumnsAreTransparent) {
     // The interlaced 50x50 frame starts at x = 25 on a 75x50 screen.

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "base/error.h"
-#include "imaging/imaging.h"
 #include "hex.h"
+#include "imaging/imaging.h"
 #include "test_files.h"
 
 namespace veldrin::test {
@@ -44,8 +44,8 @@ inline ::testing::AssertionResult Refused(const Bytes& pData, const std::string&
     if (message.rfind(pName + ": ", 0) == 0 && message.find(pFragment) != std::string::npos) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "expected \"" << pName << ": ..." << pFragment << "...\", got \""
-                                         << message << "\"";
+    return ::testing::AssertionFailure() << "expected \"" << pName << ": ..." << pFragment << "...\", got \"" << message
+                                         << "\"";
 }
 
 inline ::testing::AssertionResult Refused(const std::filesystem::path& pFile, const std::string& pFragment) {
@@ -71,7 +71,7 @@ inline double MeanAbsDifference(const Bytes& pA, const Bytes& pB) {
 
 // Sorted names of the corpus files in pFolder ending in pExtension.
 inline std::vector<std::string> CorpusFiles(const std::string& pFolder, const std::string& pExtension,
-                                     const std::function<bool(const std::string&)>& pKeep) {
+                                            const std::function<bool(const std::string&)>& pKeep) {
     std::vector<std::string> names;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(Corpus(pFolder), error)) {
@@ -84,21 +84,18 @@ inline std::vector<std::string> CorpusFiles(const std::string& pFolder, const st
     return names;
 }
 
-inline bool IsCorruptPng(const std::string& pName) {
-    return pName[0] == 'x';
-}
+inline bool IsCorruptPng(const std::string& pName) { return pName[0] == 'x'; }
 
 inline std::vector<std::string> ValidPngs() {
     return CorpusFiles("pngsuite", ".png", [](const std::string& pName) { return !IsCorruptPng(pName); });
 }
 
-inline std::vector<std::string> CorruptPngs() {
-    return CorpusFiles("pngsuite", ".png", IsCorruptPng);
-}
+inline std::vector<std::string> CorruptPngs() { return CorpusFiles("pngsuite", ".png", IsCorruptPng); }
 
 inline std::string TestNameOf(const ::testing::TestParamInfo<std::string>& pInfo) {
     std::string name = std::filesystem::path(pInfo.param).stem().string();
-    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
     return name;
 }
 

@@ -28,10 +28,10 @@ TEST(SniffFormat, BySignatureBytes) {
         {"FF D8 FF E0", ImageFormat::Jpeg},
         {"FF D8 FF", ImageFormat::Jpeg},
         {"FF D8", ImageFormat::Unknown},
-        {"47 49 46 38 37 61", ImageFormat::Gif},  // GIF87a
-        {"47 49 46 38 39 61 01", ImageFormat::Gif},  // GIF89a
+        {"47 49 46 38 37 61", ImageFormat::Gif},      // GIF87a
+        {"47 49 46 38 39 61 01", ImageFormat::Gif},   // GIF89a
         {"47 49 46 38 38 61", ImageFormat::Unknown},  // GIF88a
-        {"42 4D 36 00", ImageFormat::Unknown},  // BMP
+        {"42 4D 36 00", ImageFormat::Unknown},        // BMP
         {"", ImageFormat::Unknown},
     };
     for (const auto& row : cases) {
@@ -98,7 +98,7 @@ TEST(ImageLimits, OversizedHeadersAreRefusedBeforeDecoding) {
     std::fill(gif.begin() + 6, gif.begin() + 10, 0xFF);  // logical screen 65535x65535
     EXPECT_EQ(DecodeError(gif, "big.gif"), "big.gif: 65535x65535 px is larger than Veldrin accepts");
     Bytes frame = ReadFileBytes(Fixture("clipped_frame.gif"));
-    ASSERT_EQ(frame[27], 0x2C);  // image descriptor
+    ASSERT_EQ(frame[27], 0x2C);                               // image descriptor
     std::fill(frame.begin() + 32, frame.begin() + 36, 0xFF);  // frame 65535x65535 on the 4x2 screen
     EXPECT_EQ(DecodeError(frame, "frame.gif"), "frame.gif: frame of 65535x65535 px is larger than Veldrin accepts");
 }

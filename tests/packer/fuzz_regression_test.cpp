@@ -41,13 +41,9 @@ const FuzzCase kCases[] = {
     {"gif_taller_than_jpeg.gif", "2x65535 px is larger than Veldrin accepts"},
 };
 
-void PrintTo(const FuzzCase& pCase, std::ostream* pOut) {
-    *pOut << pCase.File;
-}
+void PrintTo(const FuzzCase& pCase, std::ostream* pOut) { *pOut << pCase.File; }
 
-fs::path FuzzInput(const char* pFile) {
-    return fs::path(VELDRIN_FIXTURE_DIR) / "fuzz" / pFile;
-}
+fs::path FuzzInput(const char* pFile) { return fs::path(VELDRIN_FIXTURE_DIR) / "fuzz" / pFile; }
 
 // The error text of the import's steps on pFile, or "" when all passed.
 std::string ImportError(const fs::path& pFile) {
@@ -97,7 +93,9 @@ TEST_P(FuzzRegression, RefusedImportLeavesThePackerAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Inputs, FuzzRegression, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<FuzzCase>& pInfo) {
                              std::string name = pInfo.param.File;
-                             std::replace_if(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) == 0; }, '_');
+                             std::replace_if(
+                                 name.begin(), name.end(),
+                                 [](char c) { return std::isalnum(static_cast<unsigned char>(c)) == 0; }, '_');
                              return name;
                          });
 

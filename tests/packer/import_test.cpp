@@ -59,14 +59,14 @@ TEST_F(Import, IdsAndDepthsAdvanceOverSeveralImages) {
         ASSERT_EQ(tags[2].Code, 39);
         ASSERT_EQ(tags[3].Code, 26);
         const std::uint32_t c = 3 * k + 1, d = k + 1;
-        EXPECT_EQ(Le(tags[0].Body, 0, 2), c);                                  // bitmap id
-        EXPECT_EQ(Le(tags[1].Body, 0, 2), c + 1);                              // shape id
-        EXPECT_EQ(Le(tags[1].Body, 13, 2), c);                                 // the fill's bitmap
-        EXPECT_EQ(Le(tags[2].Body, 0, 2), c + 2);                              // sprite id
-        EXPECT_EQ(Le(tags[2].Body, 7, 2), d);                                  // inner depth
-        EXPECT_EQ(Le(tags[2].Body, 9, 2), c + 1);                              // the shape inside
-        EXPECT_EQ(Le(tags[3].Body, 1, 2), d);                                  // depth on the stage
-        EXPECT_EQ(Le(tags[3].Body, 3, 2), c + 2);                              // the sprite
+        EXPECT_EQ(Le(tags[0].Body, 0, 2), c);      // bitmap id
+        EXPECT_EQ(Le(tags[1].Body, 0, 2), c + 1);  // shape id
+        EXPECT_EQ(Le(tags[1].Body, 13, 2), c);     // the fill's bitmap
+        EXPECT_EQ(Le(tags[2].Body, 0, 2), c + 2);  // sprite id
+        EXPECT_EQ(Le(tags[2].Body, 7, 2), d);      // inner depth
+        EXPECT_EQ(Le(tags[2].Body, 9, 2), c + 1);  // the shape inside
+        EXPECT_EQ(Le(tags[3].Body, 1, 2), d);      // depth on the stage
+        EXPECT_EQ(Le(tags[3].Body, 3, 2), c + 2);  // the sprite
     }
     // Nothing else per image: the file closes with the one ShowFrame.
     EXPECT_EQ(SplitTags(packer.Contents(), 45).size(), 12u);
@@ -158,11 +158,14 @@ TEST_F(Import, FailureLeavesTheJobAsAfterTheImagesBefore) {
 
 TEST_F(Import, The21846thImageIsRefused) {
     Packer packer(false, 80);
-    const Bytes symbol = Symbol([&] {
-        Packer one(false, 80);
-        one.AddImageWithAlpha(Opaque("one.png"), u"x");
-        return one;
-    }(), 0)[0].Body;  // any bytes do: only the counters matter here
+    const Bytes symbol = Symbol(
+                             [&] {
+                                 Packer one(false, 80);
+                                 one.AddImageWithAlpha(Opaque("one.png"), u"x");
+                                 return one;
+                             }(),
+                             0)[0]
+                             .Body;  // any bytes do: only the counters matter here
     EXPECT_EQ(packer.RoomForImages(), static_cast<std::size_t>(kMaxImages));
     for (int i = 0; i < kMaxImages; ++i) {
         packer.AppendImageSymbol(symbol);

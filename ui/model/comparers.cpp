@@ -31,9 +31,7 @@ std::shared_ptr<const CollatorHandle> MakeCollator(const icu::Locale& pLocale) {
     return std::make_shared<const CollatorHandle>(std::move(collator));
 }
 
-int Sign(UCollationResult pResult) {
-    return pResult == UCOL_LESS ? -1 : (pResult == UCOL_GREATER ? 1 : 0);
-}
+int Sign(UCollationResult pResult) { return pResult == UCOL_LESS ? -1 : (pResult == UCOL_GREATER ? 1 : 0); }
 
 }  // namespace
 
@@ -43,17 +41,16 @@ TextCollation::TextCollation(const char* pLocale) : m_collator(MakeCollator(icu:
 
 int TextCollation::CompareUtf16(std::u16string_view pX, std::u16string_view pY) const {
     UErrorCode status = U_ZERO_ERROR;
-    const UCollationResult result =
-        m_collator->Collator->compare(pX.data(), static_cast<std::int32_t>(pX.size()), pY.data(),
-                            static_cast<std::int32_t>(pY.size()), status);
+    const UCollationResult result = m_collator->Collator->compare(
+        pX.data(), static_cast<std::int32_t>(pX.size()), pY.data(), static_cast<std::int32_t>(pY.size()), status);
     return U_FAILURE(status) ? pX.compare(pY) : Sign(result);
 }
 
 int TextCollation::CompareUtf8(std::string_view pX, std::string_view pY) const {
     UErrorCode status = U_ZERO_ERROR;
-    const UCollationResult result = m_collator->Collator->compareUTF8(icu::StringPiece(pX.data(), static_cast<std::int32_t>(pX.size())),
-                                                            icu::StringPiece(pY.data(), static_cast<std::int32_t>(pY.size())),
-                                                            status);
+    const UCollationResult result =
+        m_collator->Collator->compareUTF8(icu::StringPiece(pX.data(), static_cast<std::int32_t>(pX.size())),
+                                          icu::StringPiece(pY.data(), static_cast<std::int32_t>(pY.size())), status);
     return U_FAILURE(status) ? pX.compare(pY) : Sign(result);
 }
 

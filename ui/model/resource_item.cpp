@@ -6,7 +6,6 @@
 #include <ratio>
 #include <utility>
 
-
 namespace veldrin {
 namespace {
 

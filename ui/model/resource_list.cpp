@@ -18,10 +18,9 @@ void SortAscending(std::vector<ResourceItem>& pItems, const Comparer& pComparer)
 }  // namespace
 
 bool ResourceList::AddItem(const std::filesystem::path& pFileName) {
-    const bool present = std::any_of(m_listResourceItems.begin(), m_listResourceItems.end(),
-                                     [&pFileName](const ResourceItem& pItem) {
-                                         return pItem.FileName().native() == pFileName.native();
-                                     });
+    const bool present = std::any_of(
+        m_listResourceItems.begin(), m_listResourceItems.end(),
+        [&pFileName](const ResourceItem& pItem) { return pItem.FileName().native() == pFileName.native(); });
     if (present) {
         return false;
     }
@@ -45,9 +44,15 @@ void ResourceList::SortByColumn(std::size_t pColumn) {
         return;
     }
     switch (static_cast<ListColumn>(pColumn)) {
-        case ListColumn::InstanceName: SortAscending(m_listResourceItems, ComparerInstanceName()); break;
-        case ListColumn::FileName: SortAscending(m_listResourceItems, ComparerFileName()); break;
-        case ListColumn::Size: SortAscending(m_listResourceItems, ComparerFileSize()); break;
+    case ListColumn::InstanceName:
+        SortAscending(m_listResourceItems, ComparerInstanceName());
+        break;
+    case ListColumn::FileName:
+        SortAscending(m_listResourceItems, ComparerFileName());
+        break;
+    case ListColumn::Size:
+        SortAscending(m_listResourceItems, ComparerFileSize());
+        break;
     }
     m_listColumnSwitch[pColumn] = !m_listColumnSwitch[pColumn];
     if (m_listColumnSwitch[pColumn]) {
@@ -55,16 +60,17 @@ void ResourceList::SortByColumn(std::size_t pColumn) {
     }
 }
 
-void ResourceList::ResetColumnSwitches(std::size_t pCount) {
-    m_listColumnSwitch.assign(pCount, false);
-}
+void ResourceList::ResetColumnSwitches(std::size_t pCount) { m_listColumnSwitch.assign(pCount, false); }
 
 std::string ResourceList::RowText(std::size_t pRow, std::size_t pColumn) const {
     const ResourceItem& item = m_listResourceItems.at(pRow);
     switch (static_cast<ListColumn>(pColumn)) {
-        case ListColumn::InstanceName: return Utf8FromUtf16(item.InstanceName());
-        case ListColumn::FileName: return item.FileName().native();
-        case ListColumn::Size: return SizeText(item.FileSize());
+    case ListColumn::InstanceName:
+        return Utf8FromUtf16(item.InstanceName());
+    case ListColumn::FileName:
+        return item.FileName().native();
+    case ListColumn::Size:
+        return SizeText(item.FileSize());
     }
     return {};
 }

@@ -20,13 +20,16 @@ AboutDialog::AboutDialog(QWidget* pParent) : QDialog(pParent, kFlags) {
     setFixedSize(scale.Size(354, 108));
 
     QString text;
-    text += QStringLiteral("Veldrin v" VELDRIN_VERSION "\n"
+    text += QStringLiteral("Veldrin v" VELDRIN_VERSION
+                           "\n"
                            "Copyright (C) 2024 Quillfen Works\n");
-    text += QStringLiteral("URL: https://veldrin.example.org/ \n"
-                           "\n");
-    text += QStringLiteral("zlib (zlib1.dll)\n"
-                           "Copyright (C) 1995-2022 Jean-loup Gailly and Mark Adler\n"
-                           "URL: https://zlib.net/");
+    text += QStringLiteral(
+        "URL: https://veldrin.example.org/ \n"
+        "\n");
+    text += QStringLiteral(
+        "zlib (zlib1.dll)\n"
+        "Copyright (C) 1995-2022 Jean-loup Gailly and Mark Adler\n"
+        "URL: https://zlib.net/");
 
     textLabel = new QLabel(text, this);
     textLabel->setObjectName(QStringLiteral("textLabel"));

@@ -98,9 +98,7 @@ void ConversionWorker::Start() {
     m_thread = std::thread([this] { Run(); });
 }
 
-void ConversionWorker::RequestStop() {
-    m_channel->RequestStop();
-}
+void ConversionWorker::RequestStop() { m_channel->RequestStop(); }
 
 void ConversionWorker::Wait() {
     if (m_thread.joinable()) {
@@ -108,9 +106,7 @@ void ConversionWorker::Wait() {
     }
 }
 
-bool ConversionWorker::IsAlive() const {
-    return m_bAlive;
-}
+bool ConversionWorker::IsAlive() const { return m_bAlive; }
 
 void ConversionWorker::Run() {
     try {
@@ -137,8 +133,6 @@ void ConversionWorker::UpdateProgress(std::int32_t pCount) {
     m_channel->Call([window = &m_window, pCount, total] { window->UpdateProgress(pCount, total); });
 }
 
-bool ConversionWorker::StopRequested() {
-    return m_channel->StopRequested();
-}
+bool ConversionWorker::StopRequested() { return m_channel->StopRequested(); }
 
 }  // namespace veldrin

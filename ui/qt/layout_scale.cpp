@@ -25,20 +25,14 @@ LayoutScale::LayoutScale(const QFont& pFont) {
     m_dScaleY = std::ceil(metrics.height()) / kDesignCellHeight;
 }
 
-int LayoutScale::X(int pValue) const {
-    return static_cast<int>(std::lround(pValue * m_dScaleX));
-}
+int LayoutScale::X(int pValue) const { return static_cast<int>(std::lround(pValue * m_dScaleX)); }
 
-int LayoutScale::Y(int pValue) const {
-    return static_cast<int>(std::lround(pValue * m_dScaleY));
-}
+int LayoutScale::Y(int pValue) const { return static_cast<int>(std::lround(pValue * m_dScaleY)); }
 
 QRect LayoutScale::Rect(int pX, int pY, int pWidth, int pHeight) const {
     return QRect(X(pX), Y(pY), X(pWidth), Y(pHeight));
 }
 
-QSize LayoutScale::Size(int pWidth, int pHeight) const {
-    return QSize(X(pWidth), Y(pHeight));
-}
+QSize LayoutScale::Size(int pWidth, int pHeight) const { return QSize(X(pWidth), Y(pHeight)); }
 
 }  // namespace veldrin

@@ -69,9 +69,7 @@ MainWindow::MainWindow(QWidget* pParent)
     InitImageTable();
 }
 
-MainWindow::~MainWindow() {
-    StopConversions();
-}
+MainWindow::~MainWindow() { StopConversions(); }
 
 void MainWindow::InitializeComponent() {
     setObjectName(QStringLiteral("MainWindow"));
@@ -195,17 +193,13 @@ void MainWindow::AddItem(const QString& pFileName) {
     }
 }
 
-void MainWindow::RebuildRows() {
-    m_model->Rebuild();
-}
+void MainWindow::RebuildRows() { m_model->Rebuild(); }
 
 void MainWindow::UpdateProgress(std::int32_t pCount, std::int32_t pTotal) {
     progressBar->setValue(ProgressPercent(pCount, pTotal));
 }
 
-void MainWindow::UpdateStatusLabel(const QString& pStr) {
-    statusLabel->setText(pStr);
-}
+void MainWindow::UpdateStatusLabel(const QString& pStr) { statusLabel->setText(pStr); }
 
 void MainWindow::onAdd() {
     const QStringList files = m_openFileDialog(this);
@@ -260,9 +254,7 @@ void MainWindow::onAbout() {
     about->show();
 }
 
-void MainWindow::OnDragEnter(QDragEnterEvent* pEvent) {
-    pEvent->acceptProposedAction();
-}
+void MainWindow::OnDragEnter(QDragEnterEvent* pEvent) { pEvent->acceptProposedAction(); }
 
 void MainWindow::OnDragDrop(QDropEvent* pEvent) {
     const QMimeData* mime = pEvent->mimeData();
@@ -287,17 +279,11 @@ void MainWindow::OnDragDrop(QDropEvent* pEvent) {
     pEvent->accept();
 }
 
-void MainWindow::dragEnterEvent(QDragEnterEvent* pEvent) {
-    OnDragEnter(pEvent);
-}
+void MainWindow::dragEnterEvent(QDragEnterEvent* pEvent) { OnDragEnter(pEvent); }
 
-void MainWindow::dragMoveEvent(QDragMoveEvent* pEvent) {
-    pEvent->acceptProposedAction();
-}
+void MainWindow::dragMoveEvent(QDragMoveEvent* pEvent) { pEvent->acceptProposedAction(); }
 
-void MainWindow::dropEvent(QDropEvent* pEvent) {
-    OnDragDrop(pEvent);
-}
+void MainWindow::dropEvent(QDropEvent* pEvent) { OnDragDrop(pEvent); }
 
 void MainWindow::closeEvent(QCloseEvent* pEvent) {
     StopConversions();

@@ -22,14 +22,15 @@ TEST_P(InstanceNameTest, DerivedFromTheFileNamePart) {
     EXPECT_EQ(DeriveInstanceName(GetParam().Path), GetParam().Expected) << GetParam().Path;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, InstanceNameTest,
-    testing::Values(NameCase{"C:\\pics\\logo.final.png", u"logo.final"}, NameCase{"C:\\pics\\README", u"README"},
-                    NameCase{"C:\\pics\\.png", u""}, NameCase{"/home/ann/photo.jpg", u"photo"},
-                    NameCase{"/home/ann.v2/photo", u"photo"}, NameCase{"D:logo.gif", u"logo"},
-                    NameCase{"mixed/dir\\name.png", u"name"}, NameCase{"archive.tar.gz", u"archive.tar"},
-                    NameCase{"trailing.", u"trailing"}, NameCase{"/pics/\xE5\x90\x8D\xE5\x89\x8D.png", u"\u540D\u524D"},
-                    NameCase{"/pics/bad\xFF.png", u"bad\uFFFD"}, NameCase{"/pics/", u""}));
+INSTANTIATE_TEST_SUITE_P(Paths, InstanceNameTest,
+                         testing::Values(NameCase{"C:\\pics\\logo.final.png", u"logo.final"},
+                                         NameCase{"C:\\pics\\README", u"README"}, NameCase{"C:\\pics\\.png", u""},
+                                         NameCase{"/home/ann/photo.jpg", u"photo"},
+                                         NameCase{"/home/ann.v2/photo", u"photo"}, NameCase{"D:logo.gif", u"logo"},
+                                         NameCase{"mixed/dir\\name.png", u"name"},
+                                         NameCase{"archive.tar.gz", u"archive.tar"}, NameCase{"trailing.", u"trailing"},
+                                         NameCase{"/pics/\xE5\x90\x8D\xE5\x89\x8D.png", u"\u540D\u524D"},
+                                         NameCase{"/pics/bad\xFF.png", u"bad\uFFFD"}, NameCase{"/pics/", u""}));
 
 struct ExtensionCase {
     const char* Path;

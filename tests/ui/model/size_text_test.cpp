@@ -43,13 +43,13 @@ TEST_P(FixedTwoDecimalsTest, SevenDigitsThenTwoDecimalsHalfUp) {
     EXPECT_EQ(FixedTwoDecimals(GetParam().Value, "."), GetParam().Text) << GetParam().Value;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, FixedTwoDecimalsTest,
-    testing::Values(ValueCase{0.0f, "0.00"}, ValueCase{0.125f, "0.13"}, ValueCase{0.005f, "0.01"},
-                    ValueCase{1.005f, "1.01"}, ValueCase{2.675f, "2.68"}, ValueCase{0.0049f, "0.00"},
-                    ValueCase{0.0009765625f, "0.00"}, ValueCase{9.995f, "10.00"}, ValueCase{99999.99f, "99999.99"},
-                    ValueCase{123456.789f, "123456.80"}, ValueCase{100000.0f, "100000.00"},
-                    ValueCase{9999999.0f, "9999999.00"}, ValueCase{1e10f, "10000000000.00"}));
+INSTANTIATE_TEST_SUITE_P(Values, FixedTwoDecimalsTest,
+                         testing::Values(ValueCase{0.0f, "0.00"}, ValueCase{0.125f, "0.13"}, ValueCase{0.005f, "0.01"},
+                                         ValueCase{1.005f, "1.01"}, ValueCase{2.675f, "2.68"},
+                                         ValueCase{0.0049f, "0.00"}, ValueCase{0.0009765625f, "0.00"},
+                                         ValueCase{9.995f, "10.00"}, ValueCase{99999.99f, "99999.99"},
+                                         ValueCase{123456.789f, "123456.80"}, ValueCase{100000.0f, "100000.00"},
+                                         ValueCase{9999999.0f, "9999999.00"}, ValueCase{1e10f, "10000000000.00"}));
 
 TEST(SizeTextTest, UsesTheLocaleDecimalSeparatorWithoutGrouping) {
     EXPECT_EQ(SizeText(1.5f, "de_DE"), "1,50KB");

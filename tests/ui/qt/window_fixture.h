@@ -60,12 +60,9 @@ public:
         std::sort(names.begin(), names.end());
         return names;
     }
-
 };
 
-inline std::filesystem::path CorpusImage(const char* pName) {
-    return test::Corpus(std::string("pngsuite/") + pName);
-}
+inline std::filesystem::path CorpusImage(const char* pName) { return test::Corpus(std::string("pngsuite/") + pName); }
 
 inline std::vector<unsigned char> ReadAll(const std::filesystem::path& pPath) {
     std::ifstream in(pPath, std::ios::binary);

@@ -139,11 +139,11 @@ TEST_F(MainWindowTest, DragEnterAcceptsAnything) {
 
 TEST_F(MainWindowTest, DropAddsExistingFilesWithTheSixExtensionsInOrder) {
     std::filesystem::create_directories(m_dir.Path() / "folder.png");
-    const QList<QUrl> urls = {Url(m_dir.Path() / "folder.png"),           Url(m_dir.Text("photo.JPEG", "x")),
-                              Url(m_dir.Text("photo.Png", "x")),          Url(m_dir.Text("movie.swf", "x")),
-                              Url(m_dir.Path() / "missing.png"),          Url(m_dir.Text("one.jpg", "x")),
-                              Url(m_dir.Text("two.JPG", "x")),            Url(m_dir.Text("three.gif", "x")),
-                              QUrl("https://host.invalid/remote.png"),    Url(m_dir.Text("four.PNG", "x"))};
+    const QList<QUrl> urls = {Url(m_dir.Path() / "folder.png"),        Url(m_dir.Text("photo.JPEG", "x")),
+                              Url(m_dir.Text("photo.Png", "x")),       Url(m_dir.Text("movie.swf", "x")),
+                              Url(m_dir.Path() / "missing.png"),       Url(m_dir.Text("one.jpg", "x")),
+                              Url(m_dir.Text("two.JPG", "x")),         Url(m_dir.Text("three.gif", "x")),
+                              QUrl("https://host.invalid/remote.png"), Url(m_dir.Text("four.PNG", "x"))};
     Drop(urls);
     EXPECT_EQ(Names(), (Texts{"one", "two", "three", "four"}));
     Drop({Url(m_dir.Path() / "one.jpg"), Url(m_dir.Text("five.GIF", "x"))});  // a duplicate adds nothing
