@@ -27,9 +27,7 @@ bool HasImageExtension(const fs::path& pPath) {
     return extension == ".png" || extension == ".jpg" || extension == ".jpeg" || extension == ".gif";
 }
 
-std::string Quoted(std::u16string_view pName) {
-    return "'" + Printable(Utf8FromUtf16(pName)) + "'";
-}
+std::string Quoted(std::u16string_view pName) { return "'" + Printable(Utf8FromUtf16(pName)) + "'"; }
 
 // The name as an ActionScript string literal.
 std::string ScriptString(std::u16string_view pName) {

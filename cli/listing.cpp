@@ -18,9 +18,7 @@ std::string Row(const char* pDepth, const char* pSprite, const char* pSize, cons
     return row + pName + "\n";
 }
 
-std::string Optional(const std::optional<std::uint16_t>& pValue) {
-    return pValue ? std::to_string(*pValue) : "null";
-}
+std::string Optional(const std::optional<std::uint16_t>& pValue) { return pValue ? std::to_string(*pValue) : "null"; }
 
 std::string PlacementJson(const NamedPlacement& p) {
     const bool sprite = p.CharacterTag == kDefineSprite;

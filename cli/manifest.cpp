@@ -11,13 +11,9 @@ namespace veldrin {
 
 namespace {
 
-std::string Field(const char* pKey, const std::string& pValue) {
-    return std::string("\"") + pKey + "\": " + pValue;
-}
+std::string Field(const char* pKey, const std::string& pValue) { return std::string("\"") + pKey + "\": " + pValue; }
 
-std::string Field(const char* pKey, std::uint64_t pValue) {
-    return Field(pKey, std::to_string(pValue));
-}
+std::string Field(const char* pKey, std::uint64_t pValue) { return Field(pKey, std::to_string(pValue)); }
 
 std::string ImageJson(const ImageSummary& pImage) {
     const SymbolFacts& s = pImage.Symbol;

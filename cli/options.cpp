@@ -262,8 +262,6 @@ private:
 
 }  // namespace
 
-Options ParseOptions(int pArgc, char** pArgv) {
-    return Parser().Parse(pArgc, pArgv);
-}
+Options ParseOptions(int pArgc, char** pArgv) { return Parser().Parse(pArgc, pArgv); }
 
 }  // namespace veldrin

@@ -21,9 +21,7 @@ std::size_t TerminalColumns(std::FILE* pOut) {
 
 }  // namespace
 
-bool StderrIsTerminal() {
-    return ::isatty(STDERR_FILENO) != 0;
-}
+bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) != 0; }
 
 ProgressLine::ProgressLine(std::FILE* pOut, bool pEnabled, std::vector<std::string> pPaths)
     : m_pOut(pOut), m_bEnabled(pEnabled), m_lstPaths(std::move(pPaths)) {}

@@ -4,12 +4,8 @@
 
 namespace veldrin {
 
-std::string VeldrinVersion() {
-    return VELDRIN_VERSION;
-}
+std::string VeldrinVersion() { return VELDRIN_VERSION; }
 
-std::vector<LibraryVersion> LibraryVersions() {
-    return PackingLibraryVersions();
-}
+std::vector<LibraryVersion> LibraryVersions() { return PackingLibraryVersions(); }
 
 }  // namespace veldrin

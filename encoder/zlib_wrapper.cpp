@@ -158,8 +158,6 @@ void ZlibWrapper::AppendCompressed(std::span<const std::uint8_t> pSource, Bytes&
     pOut.resize(start + length);
 }
 
-LibraryVersion ZlibVersion() {
-    return {"zlib", zlibVersion(), false};
-}
+LibraryVersion ZlibVersion() { return {"zlib", zlibVersion(), false}; }
 
 }  // namespace veldrin

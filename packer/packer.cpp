@@ -73,9 +73,7 @@ void Packer::CheckNotSpent() const {
     }
 }
 
-void Packer::AppendImageSymbol(const ImageSymbol& pSymbol) {
-    AppendTags(pSymbol.Tags, pSymbol.Facts);
-}
+void Packer::AppendImageSymbol(const ImageSymbol& pSymbol) { AppendTags(pSymbol.Tags, pSymbol.Facts); }
 
 void Packer::AppendImageSymbol(const Bytes& pSymbol) {
     SymbolFacts facts;

@@ -31,9 +31,7 @@ const std::uint8_t* Cursor::Bytes(std::size_t pCount, std::string_view pWhat) {
     return at;
 }
 
-std::uint8_t Cursor::U8(std::string_view pWhat) {
-    return *Bytes(1, pWhat);
-}
+std::uint8_t Cursor::U8(std::string_view pWhat) { return *Bytes(1, pWhat); }
 
 std::uint16_t Cursor::U16(std::string_view pWhat) {
     const std::uint8_t* b = Bytes(2, pWhat);
@@ -57,9 +55,7 @@ std::uint32_t Cursor::U32BigEndian(std::string_view pWhat) {
            static_cast<std::uint32_t>(b[2]) << 8 | static_cast<std::uint32_t>(b[3]);
 }
 
-void Cursor::Skip(std::size_t pCount, std::string_view pWhat) {
-    Bytes(pCount, pWhat);
-}
+void Cursor::Skip(std::size_t pCount, std::string_view pWhat) { Bytes(pCount, pWhat); }
 
 std::span<const std::uint8_t> Cursor::Take(std::size_t pCount, std::string_view pWhat) {
     return {Bytes(pCount, pWhat), pCount};
