@@ -36,8 +36,21 @@ void CheckCount(const Packer& pPacker, const std::vector<ConversionEntry>& pEntr
     }
 }
 
+MovieSummary Summarise(const Packer& pPacker, const std::vector<ConversionEntry>& pEntries, std::size_t pFileBytes) {
+    MovieSummary summary;
+    summary.FileBytes = pFileBytes;
+    summary.Compressed = pPacker.CompFlag();
+    const std::vector<SymbolFacts>& symbols = pPacker.Symbols();
+    summary.Images.reserve(symbols.size());
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+        const std::u16string& name = pEntries[i].InstanceName;
+        summary.Images.push_back({pEntries[i].FileName, name.substr(0, name.find(u'\0')), symbols[i]});
+    }
+    return summary;
+}
+
 ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vector<ConversionEntry>& pEntries,
-                               ConversionReporter& pReporter) {
+                               ConversionReporter& pReporter, MovieSummary& pSummary) {
     const std::stop_token stop = pReporter.StopToken();
     pReporter.UpdateStatusLabel("convert...");
     CheckOutputIsNoInput(pRequest.OutputPath, pEntries);
@@ -61,7 +74,9 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
     if (stop.stop_requested()) {  // finishing a compressed movie takes a moment too
         return ConversionResult::Stopped;
     }
+    MovieSummary summary = Summarise(packer, pEntries, movie.size());
     WriteOutputFile(pRequest.OutputPath, movie, stop);
+    pSummary = std::move(summary);
     pReporter.UpdateStatusLabel("complete!!");
     pReporter.UpdateProgress(0);
     return ConversionResult::Completed;
@@ -71,8 +86,14 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
 
 ConversionResult Convert(const ConversionRequest& pRequest, const std::vector<ConversionEntry>& pEntries,
                          ConversionReporter& pReporter) {
+    MovieSummary unused;
+    return Convert(pRequest, pEntries, pReporter, unused);
+}
+
+ConversionResult Convert(const ConversionRequest& pRequest, const std::vector<ConversionEntry>& pEntries,
+                         ConversionReporter& pReporter, MovieSummary& pSummary) {
     try {
-        return ConvertImages(pRequest, pEntries, pReporter);
+        return ConvertImages(pRequest, pEntries, pReporter, pSummary);
     } catch (const Stopped&) {
         return ConversionResult::Stopped;
     } catch (const std::bad_alloc&) {

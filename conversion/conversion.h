@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "packer/output_file.h"  // WriteOutputFile, for a movie's companion files (a manifest) too
 #include "packer/pipeline.h"
 
 namespace veldrin {
@@ -38,6 +39,21 @@ public:
 
 enum class ConversionResult { Completed, Stopped };
 
+// One image as the written movie holds it.
+struct ImageSummary {
+    std::filesystem::path FileName;
+    std::u16string InstanceName;  // as stored: up to a first NUL
+    SymbolFacts Symbol;
+};
+
+// What a completed conversion wrote, for a manifest: every image in movie
+// order, the file's size and whether it is compressed.
+struct MovieSummary {
+    std::vector<ImageSummary> Images;
+    std::uint64_t FileBytes = 0;
+    bool Compressed = false;
+};
+
 // The whole road of one conversion: reports "convert...", refuses an output
 // that is one of the images and more images than a movie holds before any
 // image is read, packs every entry in order (progress after each), writes
@@ -47,5 +63,9 @@ enum class ConversionResult { Completed, Stopped };
 // the message says).
 ConversionResult Convert(const ConversionRequest& pRequest, const std::vector<ConversionEntry>& pEntries,
                          ConversionReporter& pReporter);
+// The same, and once the movie is written, pSummary describes it (left
+// untouched when the conversion stops or fails).
+ConversionResult Convert(const ConversionRequest& pRequest, const std::vector<ConversionEntry>& pEntries,
+                         ConversionReporter& pReporter, MovieSummary& pSummary);
 
 }  // namespace veldrin

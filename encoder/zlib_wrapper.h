@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 
+#include "base/library_version.h"
 #include "encoder/byte_writer.h"
 
 namespace veldrin {
@@ -63,5 +64,8 @@ private:
     std::size_t m_iWritten;
     std::uint64_t m_iInput = 0;
 };
+
+// The zlib the process runs with (zlibVersion()).
+LibraryVersion ZlibVersion();
 
 }  // namespace veldrin

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/library_version.h"
+
 namespace veldrin {
 
 struct RgbaImage {  // 8-bit RGBA, top row first, no padding
@@ -71,5 +73,8 @@ std::vector<std::uint8_t> TakeAlphaAndPremultiply(RgbaImage& pImage, std::stop_t
 // Quality is clamped to 1..100 (0 and below -> 1, above 100 -> 100).
 std::vector<std::uint8_t> EncodeJpeg(const RgbaImage& pImage, std::int32_t pQuality, const std::string& pName,
                                      std::stop_token pStop = {});
+
+// libpng, TurboJPEG and giflib, in that order.
+std::vector<LibraryVersion> ImagingLibraryVersions();
 
 }  // namespace veldrin

@@ -15,8 +15,9 @@ namespace {
 // Instance names stop at the first NUL, as C strings do.
 std::u16string_view UpToNul(std::u16string_view pName) { return pName.substr(0, pName.find(u'\0')); }
 
-Bytes BuildSymbol(const std::filesystem::path& pImageName, std::u16string_view pInstanceName, std::int32_t pQuality,
-                  std::uint16_t pFirstId, std::uint16_t pDepth, const std::stop_token& pStop) {
+ImageSymbol BuildSymbol(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
+                        std::int32_t pQuality, std::uint16_t pFirstId, std::uint16_t pDepth,
+                        const std::stop_token& pStop) {
     const std::string name = pImageName.string();
     ThrowIfStopRequested(pStop);
     RgbaImage image = DecodeImage(ReadImageFile(pImageName, pStop), name, pStop);
@@ -34,16 +35,20 @@ Bytes BuildSymbol(const std::filesystem::path& pImageName, std::u16string_view p
     const auto spriteId = static_cast<std::uint16_t>(pFirstId + 2);
     ByteWriter symbol;
     symbol.Raw(tags.GetDefineBitsJPEG3(pFirstId, jpeg, alpha));
+    const std::size_t bitmapBytes = symbol.Size();
     symbol.Raw(tags.GetDefineShape(shapeId, pFirstId, width, height));
     symbol.Raw(tags.GetDefineSprite(spriteId, shapeId, pDepth));
     symbol.Raw(tags.GetPlaceObject2(spriteId, pDepth, UpToNul(pInstanceName)));
-    return std::move(symbol).Take();
+    const std::size_t symbolBytes = symbol.Size();
+    return {std::move(symbol).Take(),
+            {pFirstId, pDepth, width, height, TagCode::DefineBitsJPEG3, bitmapBytes, symbolBytes}};
 }
 
 }  // namespace
 
-Bytes BuildImageSymbol(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
-                       std::int32_t pQuality, std::uint16_t pFirstId, std::uint16_t pDepth, std::stop_token pStop) {
+ImageSymbol BuildImageSymbol(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
+                             std::int32_t pQuality, std::uint16_t pFirstId, std::uint16_t pDepth,
+                             std::stop_token pStop) {
     try {
         return BuildSymbol(pImageName, pInstanceName, pQuality, pFirstId, pDepth, pStop);
     } catch (const std::bad_alloc&) {

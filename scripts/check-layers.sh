@@ -14,7 +14,8 @@ declare -A allowed=(
   [conversion]="base packer"
   [ui/model]="base conversion"
   [ui/qt]="base conversion ui/model"
-  [cli]="base conversion"
+  [reader]="base"
+  [cli]="base conversion reader"
 )
 
 status=0

@@ -145,5 +145,30 @@ TEST_F(Conversion, OutputIsTheSameWhateverTheJobs) {
     EXPECT_EQ(ReadFile(m_dir / "one.swf"), ReadFile(m_dir / "many.swf"));
 }
 
+// The summary describes the file on disk, and only once it is there.
+TEST_F(Conversion, SummaryDescribesTheWrittenMovie) {
+    auto entries = Images(3);
+    entries[1].InstanceName = std::u16string(u"two\0hidden", 10);
+    ConversionRequest request = Request("lib.swf", 2);
+    request.CompFlag = true;
+    RecordingReporter reporter;
+    MovieSummary summary;
+    ASSERT_EQ(Convert(request, entries, reporter, summary), ConversionResult::Completed);
+    EXPECT_EQ(summary.FileBytes, ReadFile(m_dir / "lib.swf").size());
+    EXPECT_TRUE(summary.Compressed);
+    ASSERT_EQ(summary.Images.size(), 3u);
+    EXPECT_EQ(summary.Images[1].FileName, entries[1].FileName);
+    EXPECT_EQ(summary.Images[1].InstanceName, u"two") << "the movie stores the name up to its NUL";
+    EXPECT_EQ(summary.Images[2].Symbol.BitmapId, 7);
+    EXPECT_EQ(summary.Images[2].Symbol.Depth, 3);
+    EXPECT_EQ(summary.Images[2].Symbol.Width, 2u);
+
+    RecordingReporter stopping(1);
+    MovieSummary untouched;
+    EXPECT_EQ(Convert(Request("stopped.swf"), entries, stopping, untouched), ConversionResult::Stopped);
+    EXPECT_TRUE(untouched.Images.empty());
+    EXPECT_EQ(untouched.FileBytes, 0u);
+}
+
 }  // namespace
 }  // namespace veldrin
