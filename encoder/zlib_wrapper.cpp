@@ -2,7 +2,6 @@
 
 #include <zlib.h>
 
-#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -15,18 +14,6 @@ ZlibWrapper& ZlibWrapper::Instance() {
     // Function-local static: created exactly once, also under concurrent first use.
     static ZlibWrapper instance;
     return instance;
-}
-
-std::uint32_t ZlibWrapper::CompressBound(std::uint32_t pSourceLength) const {
-    return static_cast<std::uint32_t>(compressBound(pSourceLength));
-}
-
-int ZlibWrapper::Compress(std::uint8_t* pDest, std::uint32_t& pDestLength,
-                          std::span<const std::uint8_t> pSource) const {
-    uLongf destLength = pDestLength;
-    const int status = compress(pDest, &destLength, pSource.data(), static_cast<uLong>(pSource.size()));
-    pDestLength = static_cast<std::uint32_t>(destLength);
-    return status;
 }
 
 namespace {
@@ -49,7 +36,6 @@ public:
     ~Deflater() { deflateEnd(&m_stream); }
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;
-    z_stream* operator->() { return &m_stream; }
     z_stream* Get() { return &m_stream; }
 
 private:
@@ -83,6 +69,15 @@ Bytes ZlibStream::Finish(std::span<const std::uint8_t> pLast) && {
     return std::move(m_out);
 }
 
+void ZlibStream::Reserve(std::size_t pInput) {
+    CheckSize(m_iInput + pInput);
+    m_out.reserve(Bound(m_iInput + pInput));
+}
+
+std::size_t ZlibStream::Bound(std::uint64_t pInput) const {
+    return m_iPrefix + deflateBound(m_pState->Stream.Get(), static_cast<uLong>(pInput));
+}
+
 void ZlibStream::Deflate(std::span<const std::uint8_t> pInput, int pFlush) {
     if (m_pState->Failed) {
         throw Error("cannot compress: the stream failed earlier");
@@ -91,19 +86,21 @@ void ZlibStream::Deflate(std::span<const std::uint8_t> pInput, int pFlush) {
     z_stream& zs = *m_pState->Stream.Get();
     zs.next_in = const_cast<Bytef*>(pInput.data());
     zs.avail_in = static_cast<uInt>(pInput.size());
-    // Room for the whole piece and some: JPEG data hardly shrinks. The
-    // buffer only grows by what is asked here, so little of it stays unused.
+    // However the input is split, the stream so far stays within deflate's
+    // bound for the input so far (JPEG data hardly shrinks), so one step
+    // usually gives room enough; the slack is only for safety.
     constexpr std::size_t kSlack = 64 * 1024;
+    std::size_t room = Bound(m_iInput + pInput.size());
     for (;;) {
-        if (m_out.size() - m_iWritten < kSlack) {
-            ReserveToAppend(m_out, m_iWritten + zs.avail_in + kSlack - m_out.size());
-            m_out.resize(m_iWritten + zs.avail_in + kSlack);
+        if (m_out.size() < room) {
+            ReserveToAppend(m_out, room - m_out.size());
+            m_out.resize(room);
         }
         zs.next_out = m_out.data() + m_iWritten;
         zs.avail_out = static_cast<uInt>(m_out.size() - m_iWritten);
-        const uInt room = zs.avail_out;
+        const uInt before = zs.avail_out;
         const int status = deflate(&zs, pFlush);
-        m_iWritten += room - zs.avail_out;
+        m_iWritten += before - zs.avail_out;
         // Z_BUF_ERROR only says no progress was possible this time; the loop
         // below never calls again without input or room.
         if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
@@ -114,48 +111,15 @@ void ZlibStream::Deflate(std::span<const std::uint8_t> pInput, int pFlush) {
         if (done) {
             break;
         }
+        room = m_iWritten + kSlack;
     }
     m_iInput += pInput.size();
 }
 
-void ZlibWrapper::AppendCompressed(std::span<const std::uint8_t> pFirst, std::span<const std::uint8_t> pSecond,
-                                   Bytes& pOut) const {
-    CheckSize(pFirst.size() + pSecond.size());
-    const std::size_t start = pOut.size();
-    const auto total = static_cast<std::uint32_t>(pFirst.size() + pSecond.size());
-    pOut.resize(start + CompressBound(total));  // one pass always has room
-    Deflater zs;
-    zs->next_out = pOut.data() + start;
-    zs->avail_out = static_cast<uInt>(pOut.size() - start);
-    int status = Z_OK;
-    if (!pFirst.empty()) {
-        zs->next_in = const_cast<Bytef*>(pFirst.data());
-        zs->avail_in = static_cast<uInt>(pFirst.size());
-        status = deflate(zs.Get(), Z_NO_FLUSH);
-    }
-    if (status == Z_OK) {
-        zs->next_in = const_cast<Bytef*>(pSecond.data());
-        zs->avail_in = static_cast<uInt>(pSecond.size());
-        status = deflate(zs.Get(), Z_FINISH);
-    }
-    if (status != Z_STREAM_END) {
-        pOut.resize(start);
-        ThrowZlibError(*zs.Get(), status);
-    }
-    pOut.resize(start + zs->total_out);
-}
-
 void ZlibWrapper::AppendCompressed(std::span<const std::uint8_t> pSource, Bytes& pOut) const {
-    CheckSize(pSource.size());
-    const std::size_t start = pOut.size();
-    std::uint32_t length = CompressBound(static_cast<std::uint32_t>(pSource.size()));
-    pOut.resize(start + length);
-    const int status = Compress(pOut.data() + start, length, pSource);
-    if (status != Z_OK) {
-        pOut.resize(start);
-        throw Error(std::string("cannot compress: ") + zError(status));
-    }
-    pOut.resize(start + length);
+    ZlibStream stream(std::move(pOut));
+    stream.Reserve(pSource.size());
+    pOut = std::move(stream).Finish(pSource);
 }
 
 }  // namespace veldrin

@@ -8,7 +8,9 @@
 
 namespace veldrin {
 
-// The encoder's only road to zlib: one-shot compression at the default level.
+// The encoder's road to zlib for one buffer in one go (the alpha plane). It
+// runs through ZlibStream below, the only place deflate is called, so every
+// stream in the movie comes from the same loop at the default level.
 class ZlibWrapper {
 public:
     static ZlibWrapper& Instance();
@@ -16,18 +18,10 @@ public:
     ZlibWrapper(const ZlibWrapper&) = delete;
     ZlibWrapper& operator=(const ZlibWrapper&) = delete;
 
-    std::uint32_t CompressBound(std::uint32_t pSourceLength) const;
-    // zlib's compress(): pDestLength is the capacity in, the stream size out.
-    // Returns zlib's status code.
-    int Compress(std::uint8_t* pDest, std::uint32_t& pDestLength, std::span<const std::uint8_t> pSource) const;
-
     // Appends the zlib stream of pSource to pOut; throws Error with zlib's
-    // message when zlib fails, so no truncated stream is ever handed on.
+    // message when zlib fails (pOut is then lost), so no truncated stream is
+    // ever handed on.
     void AppendCompressed(std::span<const std::uint8_t> pSource, Bytes& pOut) const;
-    // The same stream for the pieces joined, without joining them first:
-    // deflate's output does not depend on how its input is split.
-    void AppendCompressed(std::span<const std::uint8_t> pFirst, std::span<const std::uint8_t> pSecond,
-                          Bytes& pOut) const;
 
 private:
     ZlibWrapper() = default;
@@ -35,8 +29,8 @@ private:
 
 // One zlib stream at the default level over input that arrives in pieces,
 // compressed as it arrives. The stream is byte for byte the one-shot stream of
-// the pieces joined: deflate's output does not depend on how its input is
-// split, as long as nothing is flushed before the end.
+// the pieces joined (zlib's compress()): deflate's output does not depend on
+// how its input is split, as long as nothing is flushed before the end.
 class ZlibStream {
 public:
     // The compressed bytes follow pPrefix in the finished output.
@@ -45,6 +39,10 @@ public:
     ZlibStream(const ZlibStream&) = delete;
     ZlibStream& operator=(const ZlibStream&) = delete;
 
+    // For a stream whose input is known in advance: takes the buffer for all
+    // of it at once, so it is never copied while it grows. Without this the
+    // buffer grows as the movie's buffers do.
+    void Reserve(std::size_t pInput);
     // Throws Error with zlib's message; the stream is then unusable.
     void Append(std::span<const std::uint8_t> pInput);
     // Appends pLast, ends the stream and hands over prefix + stream.
@@ -56,6 +54,7 @@ public:
 private:
     struct State;
     void Deflate(std::span<const std::uint8_t> pInput, int pFlush);
+    std::size_t Bound(std::uint64_t pInput) const;
 
     std::unique_ptr<State> m_pState;  // z_stream points back at itself: it never moves
     Bytes m_out;
