@@ -1,6 +1,7 @@
 #include "conversion/conversion.h"
 
 #include <new>
+#include <utility>
 
 #include "base/error.h"
 #include "packer/output_file.h"
@@ -26,7 +27,7 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
     if (!completed || pReporter.StopRequested()) {
         return ConversionResult::Stopped;
     }
-    WriteFileAtomically(pRequest.OutputPath, packer.TakeByte());
+    WriteFileAtomically(pRequest.OutputPath, std::move(packer).ToByte());
     pReporter.UpdateStatusLabel("complete!!");
     pReporter.UpdateProgress(0);
     return ConversionResult::Completed;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include "base/error.h"
 #include "base/memory.h"
@@ -67,7 +68,7 @@ void Packer::AddImageWithAlpha(const std::filesystem::path& pImageName, std::u16
 }
 
 void Packer::CheckNotSpent() const {
-    if (m_lstContents.empty()) {  // never so before TakeByte(): the prologue is always there
+    if (m_lstContents.empty()) {  // never so before the file is taken: the prologue is always there
         throw std::logic_error("the movie was already taken out of this packing job");
     }
 }
@@ -81,12 +82,12 @@ void Packer::AppendImageSymbol(const Bytes& pSymbol) {
     CompressAppended(pSymbol);
 }
 
-Bytes Packer::ToByte() const {
+Bytes Packer::ToByte() const& {
     CheckNotSpent();
     return TagMaker::Instance().GetOutputData(m_lstHeader, m_lstContents, m_bCompFlag ? 1 : 0);
 }
 
-Bytes Packer::TakeByte() {
+Bytes Packer::ToByte() && {
     CheckNotSpent();
     const TagMaker& tags = TagMaker::Instance();
     Bytes file;
@@ -94,7 +95,7 @@ Bytes Packer::TakeByte() {
         const std::unique_ptr<ZlibStream> stream = std::move(m_pBodyStream);
         file = tags.GetOutputData(std::move(*stream));
     } else if (m_bCompFlag) {
-        file = ToByte();  // the running compression failed: compress in one go
+        file = std::as_const(*this).ToByte();  // the running compression failed: compress in one go
     } else {
         file = tags.GetOutputData(m_lstHeader, std::move(m_lstContents));
     }

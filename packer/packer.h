@@ -21,9 +21,9 @@ Bytes BuildImageSymbol(const std::filesystem::path& pImageName, std::u16string_v
                        std::int32_t pQuality, std::uint16_t pFirstId, std::uint16_t pDepth);
 
 // One conversion: the options, the file's two byte lists and the id and depth
-// counters. Images are appended as symbols; ToByte() builds the file afresh.
-// With compression the contents are also compressed as they grow, so that
-// TakeByte() at the end only has the last bytes left to compress.
+// counters. Images are appended as symbols. With compression the contents are
+// also compressed as they grow, so that taking the file at the end only has
+// the last bytes left to compress.
 class Packer {
 public:
     Packer(bool pCompFlag, std::int32_t pQuality);
@@ -39,11 +39,14 @@ public:
     // Appends a symbol built with ids starting at Count() and depth Depth().
     void AppendImageSymbol(const Bytes& pSymbol);
 
-    Bytes ToByte() const;
-    // The same bytes as ToByte(), without building them a second time: a
-    // running compression is finished, plain contents become the file in
-    // their own buffer. Leaves the packer spent, with no contents.
-    Bytes TakeByte();
+    // The complete file of the images added so far. A packing job still in
+    // use builds it afresh from its two lists each time and stays as it was.
+    Bytes ToByte() const&;
+    // The same bytes from a job that is done (std::move(packer).ToByte()),
+    // without building them again: a running compression is finished, plain
+    // contents become the file in their own buffer. The job is spent: any
+    // further use throws std::logic_error.
+    Bytes ToByte() &&;
 
     bool CompFlag() const { return m_bCompFlag; }
     std::int32_t JpegQuality() const { return m_iJpegQuality; }
