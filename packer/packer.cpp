@@ -1,6 +1,5 @@
 #include "packer/packer.h"
 
-#include <algorithm>
 #include <exception>
 #include <stdexcept>
 #include <utility>
@@ -46,11 +45,6 @@ void Packer::CompressAppended(std::span<const std::uint8_t> pAppended) noexcept 
     }
 }
 
-std::size_t Packer::RoomForImages() const {
-    // An image takes the ids Count() .. Count() + 2; the last must stay 16-bit.
-    return static_cast<std::size_t>(std::max(0, (0xFFFF - m_iCount + 1) / 3));
-}
-
 void Packer::CheckRoomFor(const std::filesystem::path& pImageName) const {
     if (RoomForImages() == 0) {
         throw Error(pImageName.string() + ": a movie holds at most " + std::to_string(kMaxImages) +
@@ -63,8 +57,7 @@ void Packer::AddImageWithAlpha(const std::filesystem::path& pImageName, std::u16
     CheckRoomFor(pImageName);
     // The symbol is built whole before anything changes here, so a failure
     // leaves the contents and both counters as they were.
-    AppendImageSymbol(BuildImageSymbol(pImageName, pInstanceName, m_iJpegQuality,
-                                       static_cast<std::uint16_t>(m_iCount), static_cast<std::uint16_t>(m_iDepth)));
+    AppendImageSymbol(BuildImageSymbol(pImageName, pInstanceName, m_iJpegQuality, NextImageIds()));
 }
 
 void Packer::CheckNotSpent() const {
@@ -77,7 +70,7 @@ void Packer::AppendImageSymbol(const Bytes& pSymbol) {
     CheckNotSpent();
     ReserveToAppend(m_lstContents, pSymbol.size());
     m_lstContents.insert(m_lstContents.end(), pSymbol.begin(), pSymbol.end());
-    m_iCount += 3;
+    m_iCount += kIdsPerImage;
     m_iDepth += 1;
     CompressAppended(pSymbol);
 }

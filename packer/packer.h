@@ -8,17 +8,15 @@
 
 #include "encoder/byte_writer.h"
 #include "encoder/zlib_wrapper.h"
+#include "packer/image_ids.h"
 
 namespace veldrin {
 
-// Character ids are 16-bit and every image takes three of them.
-constexpr std::int32_t kMaxImages = 21845;
-
 // The four tags of one image symbol (bitmap, shape, sprite, placement) with
-// ids pFirstId .. pFirstId + 2 and the given depth. Touches no packing job,
-// so several images can be prepared at once.
+// the given ids. Touches no packing job, so several images can be prepared at
+// once.
 Bytes BuildImageSymbol(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
-                       std::int32_t pQuality, std::uint16_t pFirstId, std::uint16_t pDepth);
+                       std::int32_t pQuality, const ImageIds& pIds);
 
 // One conversion: the options, the file's two byte lists and the id and depth
 // counters. Images are appended as symbols. With compression the contents are
@@ -33,10 +31,12 @@ public:
     void AddImageWithAlpha(const std::filesystem::path& pImageName, std::u16string_view pInstanceName);
 
     // How many more images fit the 16-bit character ids.
-    std::size_t RoomForImages() const;
+    std::size_t RoomForImages() const { return veldrin::RoomForImages(m_iCount); }
+    // The ids of the image pAhead places after the next one to be appended.
+    ImageIds NextImageIds(std::size_t pAhead = 0) const { return ImageIdsAt(m_iCount, m_iDepth, pAhead); }
     // Throws unless one more image fits.
     void CheckRoomFor(const std::filesystem::path& pImageName) const;
-    // Appends a symbol built with ids starting at Count() and depth Depth().
+    // Appends a symbol built with NextImageIds().
     void AppendImageSymbol(const Bytes& pSymbol);
 
     // The complete file of the images added so far. A packing job still in
@@ -61,8 +61,8 @@ private:
 
     bool m_bCompFlag;
     std::int32_t m_iJpegQuality;
-    std::int32_t m_iCount = 1;
-    std::int32_t m_iDepth = 1;
+    std::int32_t m_iCount = kFirstId;
+    std::int32_t m_iDepth = kFirstDepth;
     Bytes m_lstHeader;
     Bytes m_lstContents;
     std::unique_ptr<ZlibStream> m_pBodyStream;  // has taken all of m_lstContents
