@@ -75,7 +75,10 @@ void ZlibStream::Reserve(std::size_t pInput) {
 }
 
 std::size_t ZlibStream::Bound(std::uint64_t pInput) const {
-    return m_iPrefix + deflateBound(m_pState->Stream.Get(), static_cast<uLong>(pInput));
+    // compress()'s bound, whose stream this is byte for byte: the same figure
+    // before and after the first input (deflateBound() adds 4 bytes once
+    // input has gone in, which would outgrow a reservation by a few bytes).
+    return m_iPrefix + compressBound(static_cast<uLong>(pInput));
 }
 
 void ZlibStream::Deflate(std::span<const std::uint8_t> pInput, int pFlush) {
@@ -86,9 +89,10 @@ void ZlibStream::Deflate(std::span<const std::uint8_t> pInput, int pFlush) {
     z_stream& zs = *m_pState->Stream.Get();
     zs.next_in = const_cast<Bytef*>(pInput.data());
     zs.avail_in = static_cast<uInt>(pInput.size());
-    // However the input is split, the stream so far stays within deflate's
-    // bound for the input so far (JPEG data hardly shrinks), so one step
-    // usually gives room enough; the slack is only for safety.
+    // However the input is split, the stream so far is a piece of the
+    // one-shot stream and so stays within its bound for the input so far
+    // (JPEG data hardly shrinks): one step gives room enough, the slack is
+    // only for safety.
     constexpr std::size_t kSlack = 64 * 1024;
     std::size_t room = Bound(m_iInput + pInput.size());
     for (;;) {

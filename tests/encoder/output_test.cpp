@@ -171,6 +171,16 @@ TEST(GetOutputData, FromARunningStreamIsTheOneShotFile) {
     }
 }
 
+// A stream whose input is known takes one buffer and never outgrows it: a
+// reallocation on the last bytes would copy the whole movie (and double it).
+TEST(GetOutputData, CompressedFileStaysInItsFirstBuffer) {
+    for (std::size_t size : {0u, 45u, 100000u, 3000000u}) {
+        const Bytes contents = MixedBytes(size, 7);
+        const Bytes file = Assemble(contents, 1);
+        EXPECT_LE(file.capacity(), kHeader.size() + compressBound(static_cast<uLong>(size + 4))) << size;
+    }
+}
+
 // Plain contents moved in become the file itself: same bytes as the copy.
 TEST(GetOutputData, PlainFromMovedContentsIsTheSameFile) {
     for (const Bytes& contents : {Bytes{}, kPrologue, MixedBytes(100000, 5)}) {
