@@ -46,8 +46,7 @@ Bytes TagMaker::GetOutputData(std::span<const std::uint8_t> pHeader, std::span<c
     if (pCompFlag != 0) {
         // The road of a movie compressed while it grew, with all of the
         // contents taken at once.
-        ZlibStream stream(Bytes(pHeader.begin(), pHeader.end()));
-        stream.Reserve(pContents.size() + kClosingTags.size());
+        ZlibStream stream(Bytes(pHeader.begin(), pHeader.end()), pContents.size() + kClosingTags.size());
         stream.Append(pContents);
         return GetOutputData(std::move(stream));
     }

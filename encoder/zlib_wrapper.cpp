@@ -1,7 +1,5 @@
 #include "encoder/zlib_wrapper.h"
 
-#include <zlib.h>
-
 #include <limits>
 #include <string>
 
@@ -24,23 +22,7 @@ void CheckSize(std::size_t pSize) {
     }
 }
 
-// Owns a deflate stream; deflateEnd on every path out.
-class Deflater {
-public:
-    Deflater() {
-        const int status = deflateInit(&m_stream, Z_DEFAULT_COMPRESSION);
-        if (status != Z_OK) {
-            throw Error(std::string("cannot compress: ") + zError(status));
-        }
-    }
-    ~Deflater() { deflateEnd(&m_stream); }
-    Deflater(const Deflater&) = delete;
-    Deflater& operator=(const Deflater&) = delete;
-    z_stream* Get() { return &m_stream; }
-
-private:
-    z_stream m_stream{};
-};
+constexpr std::size_t kSlack = 64 * 1024;
 
 [[noreturn]] void ThrowZlibError(const z_stream& pStream, int pStatus) {
     throw Error(std::string("cannot compress: ") + (pStream.msg != nullptr ? pStream.msg : zError(pStatus)));
@@ -48,18 +30,28 @@ private:
 
 }  // namespace
 
-struct ZlibStream::State {
-    Deflater Stream;
-    bool Failed = false;
-};
+ZlibStream::ZlibStream(Bytes pPrefix) : m_out(std::move(pPrefix)), m_iPrefix(m_out.size()), m_iWritten(m_out.size()) {
+    Start();
+}
 
-ZlibStream::ZlibStream(Bytes pPrefix)
-    : m_pState(std::make_unique<State>()),
-      m_out(std::move(pPrefix)),
-      m_iPrefix(m_out.size()),
-      m_iWritten(m_out.size()) {}
+ZlibStream::ZlibStream(Bytes pPrefix, std::size_t pKnownInput)
+    : m_out(std::move(pPrefix)), m_iPrefix(m_out.size()), m_iWritten(m_out.size()), m_bKnownInput(true) {
+    CheckSize(pKnownInput);
+    // compress()'s bound, whose stream this is byte for byte.
+    m_out.resize(m_iPrefix + compressBound(static_cast<uLong>(pKnownInput)));
+    // Only now, so that zlib's tables can take the memory that the prefix's
+    // outgrown buffer has just left.
+    Start();
+}
 
-ZlibStream::~ZlibStream() = default;
+void ZlibStream::Start() {
+    const int status = deflateInit(&m_stream, Z_DEFAULT_COMPRESSION);
+    if (status != Z_OK) {
+        throw Error(std::string("cannot compress: ") + zError(status));
+    }
+}
+
+ZlibStream::~ZlibStream() { deflateEnd(&m_stream); }
 
 void ZlibStream::Append(std::span<const std::uint8_t> pInput) { Deflate(pInput, Z_NO_FLUSH); }
 
@@ -69,32 +61,26 @@ Bytes ZlibStream::Finish(std::span<const std::uint8_t> pLast) && {
     return std::move(m_out);
 }
 
-void ZlibStream::Reserve(std::size_t pInput) {
-    CheckSize(m_iInput + pInput);
-    m_out.reserve(Bound(m_iInput + pInput));
-}
-
-std::size_t ZlibStream::Bound(std::uint64_t pInput) const {
-    // compress()'s bound, whose stream this is byte for byte: the same figure
-    // before and after the first input (deflateBound() adds 4 bytes once
-    // input has gone in, which would outgrow a reservation by a few bytes).
-    return m_iPrefix + compressBound(static_cast<uLong>(pInput));
+// What the buffer should hold before deflate takes pInput more bytes. A
+// stream of known input has all it needs from the start. The movie's stream
+// takes the piece and some, once less than that slack is free: JPEG data
+// hardly shrinks, and small pieces then seldom grow the buffer.
+std::size_t ZlibStream::Room(std::size_t pInput) const {
+    if (m_bKnownInput || m_out.size() - m_iWritten >= kSlack) {
+        return m_out.size();
+    }
+    return m_iWritten + pInput + kSlack;
 }
 
 void ZlibStream::Deflate(std::span<const std::uint8_t> pInput, int pFlush) {
-    if (m_pState->Failed) {
+    if (m_bFailed) {
         throw Error("cannot compress: the stream failed earlier");
     }
     CheckSize(m_iInput + pInput.size());
-    z_stream& zs = *m_pState->Stream.Get();
+    z_stream& zs = m_stream;
     zs.next_in = const_cast<Bytef*>(pInput.data());
     zs.avail_in = static_cast<uInt>(pInput.size());
-    // However the input is split, the stream so far is a piece of the
-    // one-shot stream and so stays within its bound for the input so far
-    // (JPEG data hardly shrinks): one step gives room enough, the slack is
-    // only for safety.
-    constexpr std::size_t kSlack = 64 * 1024;
-    std::size_t room = Bound(m_iInput + pInput.size());
+    std::size_t room = Room(pInput.size());
     for (;;) {
         if (m_out.size() < room) {
             ReserveToAppend(m_out, room - m_out.size());
@@ -108,21 +94,20 @@ void ZlibStream::Deflate(std::span<const std::uint8_t> pInput, int pFlush) {
         // Z_BUF_ERROR only says no progress was possible this time; the loop
         // below never calls again without input or room.
         if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
-            m_pState->Failed = true;
+            m_bFailed = true;
             ThrowZlibError(zs, status);
         }
         const bool done = pFlush == Z_FINISH ? status == Z_STREAM_END : zs.avail_in == 0 && zs.avail_out != 0;
         if (done) {
             break;
         }
-        room = m_iWritten + kSlack;
+        room = m_iWritten + zs.avail_in + kSlack;  // out of room after all
     }
     m_iInput += pInput.size();
 }
 
 void ZlibWrapper::AppendCompressed(std::span<const std::uint8_t> pSource, Bytes& pOut) const {
-    ZlibStream stream(std::move(pOut));
-    stream.Reserve(pSource.size());
+    ZlibStream stream(std::move(pOut), pSource.size());
     pOut = std::move(stream).Finish(pSource);
 }
 

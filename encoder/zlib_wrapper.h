@@ -1,7 +1,8 @@
 #pragma once
 
+#include <zlib.h>
+
 #include <cstdint>
-#include <memory>
 #include <span>
 
 #include "encoder/byte_writer.h"
@@ -33,16 +34,16 @@ private:
 // how its input is split, as long as nothing is flushed before the end.
 class ZlibStream {
 public:
-    // The compressed bytes follow pPrefix in the finished output.
+    // The compressed bytes follow pPrefix in the finished output. The buffer
+    // grows with the input, as the movie's buffers do.
     explicit ZlibStream(Bytes pPrefix);
+    // The same for input whose size is known in advance: the buffer for all
+    // of it is taken at once, and never copied while it grows.
+    ZlibStream(Bytes pPrefix, std::size_t pKnownInput);
     ~ZlibStream();
     ZlibStream(const ZlibStream&) = delete;
     ZlibStream& operator=(const ZlibStream&) = delete;
 
-    // For a stream whose input is known in advance: takes the buffer for all
-    // of it at once, so it is never copied while it grows. Without this the
-    // buffer grows as the movie's buffers do.
-    void Reserve(std::size_t pInput);
     // Throws Error with zlib's message; the stream is then unusable.
     void Append(std::span<const std::uint8_t> pInput);
     // Appends pLast, ends the stream and hands over prefix + stream.
@@ -52,15 +53,20 @@ public:
     std::uint64_t InputSize() const { return m_iInput; }
 
 private:
-    struct State;
+    void Start();
     void Deflate(std::span<const std::uint8_t> pInput, int pFlush);
-    std::size_t Bound(std::uint64_t pInput) const;
+    std::size_t Room(std::size_t pInput) const;
 
-    std::unique_ptr<State> m_pState;  // z_stream points back at itself: it never moves
     Bytes m_out;
     std::size_t m_iPrefix;
     std::size_t m_iWritten;
     std::uint64_t m_iInput = 0;
+    bool m_bKnownInput = false;
+    // Held in place, not on the heap: zlib's state points back at it, and the
+    // stream cannot move. A small heap block per alpha plane would stay in
+    // the allocator's cache and split the space a freed tag buffer leaves.
+    z_stream m_stream{};
+    bool m_bFailed = false;
 };
 
 }  // namespace veldrin
