@@ -2,6 +2,7 @@
 
 #include <new>
 #include <string>
+#include <utility>
 
 #include "base/error.h"
 #include "base/stop.h"
@@ -70,8 +71,8 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
     if (!completed) {
         return ConversionResult::Stopped;
     }
-    const Bytes movie = packer.TakeByte();
-    if (stop.stop_requested()) {  // finishing a compressed movie takes a moment too
+    const Bytes movie = std::move(packer).ToByte();  // spends the job; its symbols' facts stay
+    if (stop.stop_requested()) {                     // finishing a compressed movie takes a moment too
         return ConversionResult::Stopped;
     }
     MovieSummary summary = Summarise(packer, pEntries, movie.size());

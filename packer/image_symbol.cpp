@@ -16,8 +16,7 @@ namespace {
 std::u16string_view UpToNul(std::u16string_view pName) { return pName.substr(0, pName.find(u'\0')); }
 
 ImageSymbol BuildSymbol(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
-                        std::int32_t pQuality, std::uint16_t pFirstId, std::uint16_t pDepth,
-                        const std::stop_token& pStop) {
+                        std::int32_t pQuality, const ImageIds& pIds, const std::stop_token& pStop) {
     const std::string name = pImageName.string();
     ThrowIfStopRequested(pStop);
     RgbaImage image = DecodeImage(ReadImageFile(pImageName, pStop), name, pStop);
@@ -31,26 +30,23 @@ ImageSymbol BuildSymbol(const std::filesystem::path& pImageName, std::u16string_
 
     ThrowIfStopRequested(pStop);  // compressing a large alpha plane takes a while too
     const TagMaker& tags = TagMaker::Instance();
-    const auto shapeId = static_cast<std::uint16_t>(pFirstId + 1);
-    const auto spriteId = static_cast<std::uint16_t>(pFirstId + 2);
     ByteWriter symbol;
-    symbol.Raw(tags.GetDefineBitsJPEG3(pFirstId, jpeg, alpha));
+    symbol.Raw(tags.GetDefineBitsJPEG3(pIds.Bitmap, jpeg, alpha));
     const std::size_t bitmapBytes = symbol.Size();
-    symbol.Raw(tags.GetDefineShape(shapeId, pFirstId, width, height));
-    symbol.Raw(tags.GetDefineSprite(spriteId, shapeId, pDepth));
-    symbol.Raw(tags.GetPlaceObject2(spriteId, pDepth, UpToNul(pInstanceName)));
+    symbol.Raw(tags.GetDefineShape(pIds.Shape, pIds.Bitmap, width, height));
+    symbol.Raw(tags.GetDefineSprite(pIds.Sprite, pIds.Shape, pIds.Depth));
+    symbol.Raw(tags.GetPlaceObject2(pIds.Sprite, pIds.Depth, UpToNul(pInstanceName)));
     const std::size_t symbolBytes = symbol.Size();
     return {std::move(symbol).Take(),
-            {pFirstId, pDepth, width, height, TagCode::DefineBitsJPEG3, bitmapBytes, symbolBytes}};
+            {pIds.Bitmap, pIds.Depth, width, height, TagCode::DefineBitsJPEG3, bitmapBytes, symbolBytes}};
 }
 
 }  // namespace
 
 ImageSymbol BuildImageSymbol(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
-                             std::int32_t pQuality, std::uint16_t pFirstId, std::uint16_t pDepth,
-                             std::stop_token pStop) {
+                             std::int32_t pQuality, const ImageIds& pIds, std::stop_token pStop) {
     try {
-        return BuildSymbol(pImageName, pInstanceName, pQuality, pFirstId, pDepth, pStop);
+        return BuildSymbol(pImageName, pInstanceName, pQuality, pIds, pStop);
     } catch (const std::bad_alloc&) {
         // A large image on a small machine: say which one, like every other failure.
         throw Error(pImageName.string() + ": not enough memory to convert this image");

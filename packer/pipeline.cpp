@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/stop.h"
+#include "packer/image_ids.h"
 
 namespace veldrin {
 
@@ -111,11 +112,9 @@ private:
 
     Prepared Prepare(std::size_t pIndex) const {
         const ImageEntry& entry = m_entries[pIndex];
-        const auto k = static_cast<std::int32_t>(pIndex);
         try {
             return {BuildImageSymbol(entry.FileName, entry.InstanceName, m_iQuality,
-                                     static_cast<std::uint16_t>(m_iFirstId + 3 * k),
-                                     static_cast<std::uint16_t>(m_iFirstDepth + k), m_stop),
+                                     ImageIdsAt(m_iFirstId, m_iFirstDepth, pIndex), m_stop),
                     nullptr};
         } catch (...) {
             return {ImageSymbol{}, std::current_exception()};
