@@ -15,14 +15,21 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
     pReporter.UpdateStatusLabel("convert...");
     Packer packer(pRequest.CompFlag, pRequest.JpegQuality);
     // A stop is honoured between images: nothing more is reported, nothing written.
-    const bool completed =
-        !pReporter.StopRequested() && AddImages(packer, pEntries, pRequest.Jobs, [&](std::size_t pDone) {
+    std::size_t done = 0;
+    bool completed = false;
+    try {
+        completed = !pReporter.StopRequested() && AddImages(packer, pEntries, pRequest.Jobs, [&](std::size_t pDone) {
+            done = pDone;
             if (pReporter.StopRequested()) {
                 return false;
             }
             pReporter.UpdateProgress(static_cast<std::int32_t>(pDone));
             return true;
         });
+    } catch (const Error& e) {
+        // Entries fail in list order, after every one before them was added.
+        throw EntryError(e.what(), done);
+    }
     if (!completed || pReporter.StopRequested()) {
         return ConversionResult::Stopped;
     }

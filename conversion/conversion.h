@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "packer/pipeline.h"
 
 namespace veldrin {
@@ -35,10 +37,23 @@ public:
 
 enum class ConversionResult { Completed, Stopped };
 
+// A conversion that failed at one of its entries. The message is the entry's
+// own error, word for word; Entry() is the entry's position in the list given
+// to Convert, so that a front end can point at it.
+class EntryError : public Error {
+public:
+    EntryError(const std::string& pMessage, std::size_t pEntry) : Error(pMessage), m_iEntry(pEntry) {}
+    std::size_t Entry() const { return m_iEntry; }
+
+private:
+    std::size_t m_iEntry;
+};
+
 // The whole road of one conversion: reports "convert...", packs every entry
 // in order (progress after each), writes the movie atomically, reports
 // "complete!!" and progress 0. Throws veldrin::Error, naming the file, on
-// any failure; the output path is then left exactly as it was.
+// any failure (an EntryError when an entry failed); the output path is then
+// left exactly as it was.
 ConversionResult Convert(const ConversionRequest& pRequest, const std::vector<ConversionEntry>& pEntries,
                          ConversionReporter& pReporter);
 

@@ -158,4 +158,6 @@ void ZlibWrapper::AppendCompressed(std::span<const std::uint8_t> pSource, Bytes&
     pOut.resize(start + length);
 }
 
+std::string ZlibVersion() { return zlibVersion(); }
+
 }  // namespace veldrin

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "encoder/byte_writer.h"
 
@@ -63,5 +64,8 @@ private:
     std::size_t m_iWritten;
     std::uint64_t m_iInput = 0;
 };
+
+// zlib's version as the library in use reports it ("1.2.13").
+std::string ZlibVersion();
 
 }  // namespace veldrin

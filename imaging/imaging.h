@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace veldrin {
@@ -44,6 +45,20 @@ std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& pFile);
 // is refused after its first bytes, without reading the rest.
 std::vector<std::uint8_t> ReadImageFile(const std::filesystem::path& pFile);
 
+// What a file's header says, read without decoding any pixel.
+struct ImageHeader {
+    ImageFormat Format = ImageFormat::Unknown;
+    std::uint32_t Width = 0;
+    std::uint32_t Height = 0;
+};
+
+// Reads only as far as the image's size: the PNG and GIF headers, the JPEG
+// markers up to the frame header (seeking over the others). Throws the Error
+// a decode would give for a file that is not a PNG, JPEG or GIF, is cut short
+// before its size, or has a size Veldrin refuses; a file that passes may still
+// fail to decode further on. Cheap enough to ask for every file a user adds.
+ImageHeader ReadImageHeader(const std::filesystem::path& pFile);
+
 // Decodes a PNG, JPEG or GIF by its content. pName only appears in error
 // messages (the file path as the user gave it). All functions here are
 // safe to call from several threads at once.
@@ -63,5 +78,9 @@ std::vector<std::uint8_t> TakeAlphaAndPremultiply(RgbaImage& pImage);
 // Baseline JPEG, 4:2:0, from the RGB of the pixels; alpha is ignored.
 // Quality is clamped to 1..100 (0 and below -> 1, above 100 -> 100).
 std::vector<std::uint8_t> EncodeJpeg(const RgbaImage& pImage, std::int32_t pQuality, const std::string& pName);
+
+// The image libraries' names and versions: libpng's as it runs, TurboJPEG's
+// and giflib's as built (neither library can say its own at run time).
+std::vector<std::pair<std::string, std::string>> ImagingLibraryVersions();
 
 }  // namespace veldrin
