@@ -109,15 +109,23 @@ void ConversionWorker::Wait() {
 bool ConversionWorker::IsAlive() const { return m_bAlive; }
 
 void ConversionWorker::Run() {
+    m_iFailedEntry = m_entries.size();
     try {
-        Convert(m_request, m_entries, *this);
+        const ConversionResult result = Convert(m_request, m_entries, *this);
+        m_outcome = result == ConversionResult::Completed ? Outcome::Completed : Outcome::Stopped;
     } catch (const std::exception& e) {
-        const std::string message = OneLine(e.what());
-        std::fprintf(stderr, "%s\n", message.c_str());
-        UpdateStatusLabel("error: " + message);
+        m_outcome = Outcome::Failed;
+        m_strFailure = OneLine(e.what());
+        if (const auto* entryError = dynamic_cast<const EntryError*>(&e)) {
+            m_iFailedEntry = entryError->Entry();
+        }
+        std::fprintf(stderr, "%s\n", m_strFailure.c_str());
+        UpdateStatusLabel("error: " + m_strFailure);
     } catch (...) {
-        std::fprintf(stderr, "%s\n", "conversion failed: unknown error");
-        UpdateStatusLabel("error: conversion failed: unknown error");
+        m_outcome = Outcome::Failed;
+        m_strFailure = "conversion failed: unknown error";
+        std::fprintf(stderr, "%s\n", m_strFailure.c_str());
+        UpdateStatusLabel("error: " + m_strFailure);
     }
     m_bAlive = false;
     // Not waited for: the window destroys this worker there, joining this thread.

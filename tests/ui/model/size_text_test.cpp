@@ -1,6 +1,7 @@
 #include "ui/model/size_text.h"
 
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
 
 #include <cstdint>
 
@@ -55,6 +56,22 @@ TEST(SizeTextTest, UsesTheLocaleDecimalSeparatorWithoutGrouping) {
     EXPECT_EQ(SizeText(1.5f, "de_DE"), "1,50KB");
     EXPECT_EQ(SizeText(123456.789f, "de_DE"), "123456,80KB");
     EXPECT_EQ(SizeText(1234.5f, "en_US"), "1234.50KB");
+}
+
+TEST(SizeTextTest, MovieSizesInKilobytesThenMegabytes) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en_US"), status);
+    const struct {
+        std::uintmax_t Bytes;
+        const char* Text;
+    } rows[] = {{57, "0.06KB"},      {1536, "1.50KB"},        {1048575, "1024.00KB"},   {1048576, "1.00MB"},
+                {1572864, "1.50MB"}, {536870912, "512.00MB"}, {5368709120, "5120.00MB"}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(ByteSizeText(row.Bytes), row.Text) << row.Bytes;
+    }
+    icu::Locale::setDefault(icu::Locale("de_DE"), status);
+    EXPECT_EQ(ByteSizeText(1572864), "1,50MB");
+    icu::Locale::setDefault(icu::Locale("en_US"), status);
 }
 
 }  // namespace
