@@ -281,10 +281,14 @@ void MainWindow::InitializeStatusBar() {
     statusBar->addPermanentWidget(showFolderButton);
     statusBar->addPermanentWidget(progressBar);
     statusBar->addPermanentWidget(stopButton);
-    resultLabel->hide();
-    showFolderButton->hide();
+    ShowResultField(false);
     stopButton->hide();
     connect(showFolderButton, &QToolButton::clicked, this, &MainWindow::onShowInFolder);
+    // A notice needs the room the result takes; the result comes back after.
+    connect(statusBar, &QStatusBar::messageChanged, this, [this](const QString& pMessage) {
+        resultLabel->setVisible(m_bResultShown && pMessage.isEmpty());
+        showFolderButton->setVisible(m_bResultShown && pMessage.isEmpty());
+    });
 }
 
 // The menu, the status texts and the quality label take no focus; the
@@ -398,6 +402,13 @@ void MainWindow::UpdateStatusLabel(const QString& pStr) {
 
 void MainWindow::ShowNotice(const QString& pText) { statusBar->showMessage(pText, kNoticeMs); }
 
+void MainWindow::ShowResultField(bool pShown) {
+    m_bResultShown = pShown;
+    const bool visible = pShown && statusBar->currentMessage().isEmpty();
+    resultLabel->setVisible(visible);
+    showFolderButton->setVisible(visible);
+}
+
 std::set<std::size_t> MainWindow::SelectedRows() const {
     std::set<std::size_t> selected;
     for (const QModelIndex& index : imageTable->selectionModel()->selectedRows()) {
@@ -471,8 +482,7 @@ void MainWindow::onConvert() {
     m_listResourceItems.ClearFailures();
     m_model->Refresh();
     statusBar->clearMessage();
-    resultLabel->hide();
-    showFolderButton->hide();
+    ShowResultField(false);
     auto worker = std::make_unique<ConversionWorker>(*this, std::move(request), m_listResourceItems.Snapshot());
     m_latestWorker = worker.get();
     m_listWorkers.push_back(std::move(worker));
@@ -594,8 +604,7 @@ void MainWindow::ShowResult(const ConversionWorker& pWorker) {
     text += m_strLastMovie;
     resultLabel->setText(text);
     resultLabel->setToolTip(text);
-    resultLabel->show();
-    showFolderButton->show();
+    ShowResultField(true);
 }
 
 // The status keeps "error: …" (the whole message in its tooltip); the bar

@@ -121,6 +121,8 @@ private:
     void ShowResult(const ConversionWorker& pWorker);
     void ShowFailure(const ConversionWorker& pWorker);
     void ShowNotice(const QString& pText);
+    // The last movie's count, size and path, out of the way of a notice.
+    void ShowResultField(bool pShown);
     void ClearSortIndicator();
     void UpdateConversionActions();
 
@@ -131,6 +133,7 @@ private:
     SaveFileDialog m_saveFileDialog;
     FolderOpener m_folderOpener;
     QString m_strLastMovie;  // the last movie written in this run
+    bool m_bResultShown = false;
     ResourceTableModel* m_model = nullptr;
     ImageChecker* m_checker = nullptr;
     QPointer<AboutDialog> m_about;

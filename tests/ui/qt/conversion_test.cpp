@@ -323,6 +323,12 @@ TEST_F(ConvertTest, ResultShowsCountSizeAndPathWithShowInFolder) {
     EXPECT_EQ(show->text(), "Show in folder");
     show->click();
     EXPECT_EQ(opened.toStdString(), m_out.Path().string());
+    Drop({Url(m_dir.Text("notes.txt", "x"))});
+    EXPECT_EQ(Notice(), "1 item skipped: not PNG, JPEG or GIF");
+    EXPECT_FALSE(result->isVisible()) << "the notice takes the room";
+    Control<QStatusBar>("statusBar")->clearMessage();
+    EXPECT_TRUE(result->isVisible()) << "and gives it back";
+    EXPECT_TRUE(show->isVisible());
     ConvertTo(m_out.Path() / "again.swf");
     EXPECT_FALSE(result->isVisible()) << "hidden while the next one runs";
     ASSERT_TRUE(WaitForEnded(2));

@@ -5,15 +5,19 @@
 // Run by window_shots.sh under Xvfb at 100 % and 200 %; not a test.
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QHeaderView>
+#include <QMimeData>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
 #include <QTest>
 #include <QToolTip>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
@@ -71,6 +75,23 @@ public:
         QObject::disconnect(connection);
     }
 
+    // A drop from a file manager.
+    void Drop(const QStringList& pFiles) {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const QString& file : pFiles) {
+            urls << QUrl::fromLocalFile(file);
+        }
+        mime.setUrls(urls);
+        QDragEnterEvent enter(QPoint(20, 60), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&m_window, &enter);
+        QDropEvent drop(QPointF(20, 60), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&m_window, &drop);
+        if (!QTest::qWaitFor([this] { return !m_window.CheckingImages(); }, 10000)) {
+            std::fprintf(stderr, "window_shots: the files' checks did not end\n");
+        }
+    }
+
     void ShowRowTip(int pRow) {
         auto* table = m_window.findChild<QTableView*>("imageTable");
         const QModelIndex index = table->model()->index(pRow, 0);
@@ -86,11 +107,16 @@ private:
     QString m_prefix;
 };
 
+// pCount PngSuite files in name order; with pValidOnly, none of the broken
+// x*.png ones, otherwise the last pCount, broken ones included.
 QStringList CorpusImages(int pCount, bool pValidOnly) {
     QStringList files;
     const fs::path corpus = fs::path(VELDRIN_CORPUS_DIR) / "pngsuite";
     std::vector<fs::path> paths{fs::directory_iterator(corpus), fs::directory_iterator()};
     std::sort(paths.begin(), paths.end());
+    if (!pValidOnly) {
+        std::reverse(paths.begin(), paths.end());
+    }
     for (const fs::path& path : paths) {
         const std::string name = path.filename().string();
         if (path.extension() != ".png" || (pValidOnly && name[0] == 'x')) {
@@ -121,7 +147,9 @@ int main(int argc, char** argv) {
     shots.Take("1-empty");
 
     shots.Add(CorpusImages(150, false));
-    shots.m_window.findChild<QTableView*>("imageTable")->horizontalHeader()->sectionClicked(2);
+    shots.m_window.findChild<QTableView*>("imageTable")
+        ->horizontalHeader()
+        ->sectionClicked(0);  // by name, descending: the broken x* files on top
     shots.Take("2-icons");
 
     shots.Remove();
@@ -145,5 +173,21 @@ int main(int argc, char** argv) {
 
     shots.m_window.findChild<QAction*>("aboutAction")->trigger();
     shots.Take("5-about");
+    shots.m_window.findChildren<QDialog*>().value(0)->close();
+
+    // Two images of one name, then a drop with something that is no image.
+    shots.Remove();
+    QStringList names;
+    for (const char* sub : {"a", "b"}) {
+        QDir().mkpath(movies + "/" + sub);
+        const QString copy = movies + "/" + sub + "/logo.png";
+        QFile::remove(copy);
+        QFile::copy(CorpusImages(1, true).value(0), copy);
+        names << copy;
+    }
+    shots.Add(names);
+    shots.Drop({movies + "/notes.png", movies + "/library.swf"});
+    shots.ShowRowTip(1);
+    shots.Take("6-names-and-skipped");
     return 0;
 }
