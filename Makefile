@@ -6,19 +6,20 @@
 #   make fuzz TARGET=fuzz_png SECONDS=900   one libFuzzer target for a while
 #   make fuzz-smoke                         every target for 30 s
 #   make format / make lint                 clang-format the tree / check format and layers
+#   make deb / make package-check           the .deb / the .deb through lintian and desktop-file-validate
 # Only `make deps` (and scripts/bootstrap.sh) installs Debian packages; every
 # other target checks for them first and stops, naming what is missing.
 
 PRESET ?= $(if $(CI),ci,dev)
 JOBS   ?= $(shell nproc)
-FUZZ_TARGETS := fuzz_imaging fuzz_import fuzz_png fuzz_jpeg fuzz_gif
+FUZZ_TARGETS := fuzz_imaging fuzz_import fuzz_png fuzz_jpeg fuzz_gif fuzz_swf
 TARGET  ?= fuzz_imaging
 SECONDS ?= 300
 
 deps-check:
 	@bash scripts/install-deps.sh --check
 
-.PHONY: deps deps-check configure build run test bench release sanitize tsan fuzz fuzz-smoke format lint install deb clean
+.PHONY: deps deps-check configure build run test bench release sanitize tsan fuzz fuzz-smoke format lint install deb package-check clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -61,7 +62,14 @@ install: release
 	cmake --install build/release --prefix $(PREFIX)
 
 deb: release
+	rm -f build/release/*.deb
 	cd build/release && cpack -G DEB
+
+# The package as Debian expects it: lintian finds no error and no warning
+# (info and pedantic tags are not failures), the desktop entry is valid.
+package-check: deb
+	desktop-file-validate ui/qt/veldrin.desktop
+	lintian --fail-on error,warning build/release/*.deb
 
 # The tracked C++ sources in the house format (.clang-format).
 format: deps-check

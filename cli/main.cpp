@@ -1,156 +1,102 @@
 // veldrin-pack: the command-line packer for build pipelines. It takes the
-// same road as the window's worker: the list in, one movie out.
-#include <unistd.h>
-
-#include <algorithm>
-#include <charconv>
+// same road as the window's worker: the list in, one movie out; and it lists
+// what a movie holds.
 #include <cstdio>
 #include <exception>
 #include <iostream>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
 
 #include "base/error.h"
 #include "base/memory.h"
+#include "cli/inputs.h"
+#include "cli/listing.h"
+#include "cli/manifest.h"
+#include "cli/options.h"
+#include "cli/progress.h"
 #include "conversion/conversion.h"
-#include "conversion/instance_name.h"
+#include "conversion/versions.h"
+#include "reader/swf_reader.h"
 
 namespace veldrin {
 namespace {
 
-constexpr const char* kUsage =
-    "usage: veldrin-pack [-c|--compress] [-q|--quality N] [-j|--jobs N] -o OUT.swf [IMAGE...]\n"
-    "\n"
-    "Packs PNG, JPEG and GIF images into one SWF movie. Each image is placed under\n"
-    "its file name without the extension, in the order given.\n"
-    "\n"
-    "  -o, --output OUT.swf  the movie to write (replaced only when packing succeeds)\n"
-    "  -c, --compress        zlib-compress the movie (CWS)\n"
-    "  -q, --quality N       JPEG quality, 0 to 100 (default 80)\n"
-    "  -j, --jobs N          images prepared at once (default: one per core)\n"
-    "  -h, --help            show this help\n"
-    "      --version         show the version\n";
-
-struct Options {
-    ConversionRequest Request;
-    bool HaveOutput = false;
-    std::vector<ConversionEntry> Entries;
-};
-
-class UsageError : public Error {
-public:
-    using Error::Error;
-};
-
-int ParseNumber(std::string_view pOption, std::string_view pText, int pLow, int pHigh) {
-    int value = 0;
-    const auto [end, ec] = std::from_chars(pText.data(), pText.data() + pText.size(), value);
-    if (ec != std::errc() || end != pText.data() + pText.size() || value < pLow || value > pHigh) {
-        throw UsageError(std::string(pOption) + " takes a number from " + std::to_string(pLow) + " to " +
-                         std::to_string(pHigh) + ", not '" + std::string(pText) + "'");
-    }
-    return value;
-}
-
-void AddImage(Options& pOptions, std::string_view pPath) {
-    // A path given twice is packed once; the comparison is exact.
-    const bool known = std::any_of(pOptions.Entries.begin(), pOptions.Entries.end(),
-                                   [&](const ConversionEntry& e) { return e.FileName.native() == pPath; });
-    if (!known) {
-        pOptions.Entries.push_back({std::filesystem::path(pPath), DeriveInstanceName(pPath)});
+void PrintVersions() {
+    std::cout << "veldrin-pack (Veldrin) " << VeldrinVersion() << "\n";
+    for (const LibraryVersion& library : LibraryVersions()) {
+        std::cout << library.Name << " " << library.Version << (library.BuiltAgainst ? " (built against)" : "") << "\n";
     }
 }
 
-// Returns nothing when help or the version was printed.
-std::optional<Options> Parse(int pArgc, char** pArgv) {
-    Options options;
-    bool onlyImages = false;
-    for (int i = 1; i < pArgc; ++i) {
-        const std::string_view arg = pArgv[i];
-        const auto value = [&]() -> std::string_view {
-            if (i + 1 >= pArgc) {
-                throw UsageError(std::string(arg) + " needs a value");
-            }
-            return pArgv[++i];
-        };
-        if (onlyImages || arg.empty() || arg[0] != '-' || arg == "-") {
-            AddImage(options, arg);
-        } else if (arg == "--") {
-            onlyImages = true;
-        } else if (arg == "-h" || arg == "--help") {
-            std::cout << kUsage;
-            return std::nullopt;
-        } else if (arg == "--version") {
-            std::cout << "veldrin-pack 0.9.0\n";
-            return std::nullopt;
-        } else if (arg == "-c" || arg == "--compress") {
-            options.Request.CompFlag = true;
-        } else if (arg == "-q" || arg == "--quality") {
-            options.Request.JpegQuality = ParseNumber(arg, value(), 0, 100);
-        } else if (arg == "-j" || arg == "--jobs") {
-            options.Request.Jobs = static_cast<unsigned>(ParseNumber(arg, value(), 1, 256));
-        } else if (arg == "-o" || arg == "--output") {
-            options.Request.OutputPath = std::string(value());
-            options.HaveOutput = true;
-        } else {
-            throw UsageError("unknown option " + std::string(arg));
-        }
-    }
-    if (!options.HaveOutput || options.Request.OutputPath.empty()) {
-        throw UsageError("no output file: name it with -o OUT.swf");
-    }
-    return options;
+int List(const Options& pOptions) {
+    const MovieListing listing = ListMovieFile(pOptions.Movie);
+    const std::string name = pOptions.Movie.string();
+    std::cout << (pOptions.Json ? ListingJson(name, listing) : ListingText(name, listing));
+    return 0;
 }
 
-// A progress line on stderr, only when a person is watching it.
-class TerminalReporter : public ConversionReporter {
-public:
-    explicit TerminalReporter(std::size_t pTotal) : m_iTotal(pTotal), m_bTerminal(::isatty(STDERR_FILENO) != 0) {}
-    void UpdateStatusLabel(const std::string&) override {}
-    void UpdateProgress(std::int32_t pCount) override {
-        if (m_bTerminal && pCount > 0) {
-            std::fprintf(stderr, "\rveldrin-pack: %d/%zu images", pCount, m_iTotal);
-            m_bLineOpen = static_cast<std::size_t>(pCount) != m_iTotal;
-            if (!m_bLineOpen) {
-                std::fputc('\n', stderr);
-            }
-        }
+// Prints the warnings; under --strict they are errors and nothing is packed.
+bool Warn(const std::vector<std::string>& pWarnings, bool pStrict) {
+    for (const std::string& warning : pWarnings) {
+        std::cerr << "veldrin-pack: " << (pStrict ? "error: " : "warning: ") << warning << "\n";
     }
-    void EndLine() {
-        if (m_bLineOpen) {
-            std::fputc('\n', stderr);
-            m_bLineOpen = false;
-        }
-    }
+    return !(pStrict && !pWarnings.empty());
+}
 
-private:
-    std::size_t m_iTotal;
-    bool m_bTerminal;
-    bool m_bLineOpen = false;
-};
-
-int Run(int pArgc, char** pArgv) {
-    std::optional<Options> options;
-    try {
-        options = Parse(pArgc, pArgv);
-    } catch (const UsageError& e) {
-        std::cerr << "veldrin-pack: " << e.what() << "\n" << kUsage;
-        return 2;
+int Pack(const Options& pOptions) {
+    CollectedImages collected = CollectImages(pOptions.Inputs, pOptions.NulSeparated);
+    std::vector<std::string> warnings = std::move(collected.Warnings);
+    for (std::string& warning : NameWarnings(collected.Images, pOptions.Verbose)) {
+        warnings.push_back(std::move(warning));
     }
-    if (!options) {
-        return 0;
-    }
-    TerminalReporter reporter(options->Entries.size());
-    try {
-        Convert(options->Request, options->Entries, reporter);
-    } catch (const std::exception& e) {
-        reporter.EndLine();
-        std::cerr << "veldrin-pack: " << e.what() << "\n";
+    if (!Warn(warnings, pOptions.Strict)) {
         return 1;
     }
+    std::vector<ConversionEntry> entries;
+    std::vector<std::string> paths;
+    entries.reserve(collected.Images.size());
+    for (InputImage& image : collected.Images) {
+        paths.push_back(image.Path.string());
+        entries.push_back({std::move(image.Path), std::move(image.Name)});
+    }
+    ProgressLine progress(stderr, StderrIsTerminal() && !pOptions.Quiet, std::move(paths));
+    MovieSummary summary;
+    Convert(pOptions.Request, entries, progress, summary);
+    progress.EndLine();
+    if (pOptions.Manifest) {
+        WriteManifest(*pOptions.Manifest, pOptions.Request.OutputPath, summary);
+    }
+    if (pOptions.Verbose) {
+        std::cerr << "veldrin-pack: wrote " << Printable(pOptions.Request.OutputPath.string()) << ": "
+                  << summary.Images.size() << (summary.Images.size() == 1 ? " image, " : " images, ")
+                  << summary.FileBytes << " bytes\n";
+    }
     return 0;
+}
+
+int Run(int pArgc, char** pArgv) {
+    Options options;
+    try {
+        options = ParseOptions(pArgc, pArgv);
+    } catch (const UsageError& e) {
+        std::cerr << "veldrin-pack: " << e.what() << "\nTry 'veldrin-pack --help' for more information.\n";
+        return 2;
+    }
+    try {
+        switch (options.Command) {
+        case Action::Help:
+            std::cout << kUsage;
+            return 0;
+        case Action::Version:
+            PrintVersions();
+            return 0;
+        case Action::List:
+            return List(options);
+        case Action::Pack:
+            return Pack(options);
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "veldrin-pack: " << e.what() << "\n";
+    }
+    return 1;
 }
 
 }  // namespace

@@ -10,8 +10,21 @@ namespace veldrin {
 
 namespace {
 
+MovieSummary Summarise(const Packer& pPacker, const std::vector<ConversionEntry>& pEntries, std::size_t pFileBytes) {
+    MovieSummary summary;
+    summary.FileBytes = pFileBytes;
+    summary.Compressed = pPacker.CompFlag();
+    const std::vector<SymbolFacts>& symbols = pPacker.Symbols();
+    summary.Images.reserve(symbols.size());
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+        const std::u16string& name = pEntries[i].InstanceName;
+        summary.Images.push_back({pEntries[i].FileName, name.substr(0, name.find(u'\0')), symbols[i]});
+    }
+    return summary;
+}
+
 ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vector<ConversionEntry>& pEntries,
-                               ConversionReporter& pReporter) {
+                               ConversionReporter& pReporter, MovieSummary& pSummary) {
     pReporter.UpdateStatusLabel("convert...");
     Packer packer(pRequest.CompFlag, pRequest.JpegQuality);
     // A stop is honoured between images: nothing more is reported, nothing written.
@@ -33,7 +46,10 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
     if (!completed || pReporter.StopRequested()) {
         return ConversionResult::Stopped;
     }
-    WriteFileAtomically(pRequest.OutputPath, packer.TakeByte());
+    const Bytes movie = packer.TakeByte();
+    MovieSummary summary = Summarise(packer, pEntries, movie.size());
+    WriteFileAtomically(pRequest.OutputPath, movie);
+    pSummary = std::move(summary);
     pReporter.UpdateStatusLabel("complete!!");
     pReporter.UpdateProgress(0);
     return ConversionResult::Completed;
@@ -43,12 +59,22 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
 
 ConversionResult Convert(const ConversionRequest& pRequest, const std::vector<ConversionEntry>& pEntries,
                          ConversionReporter& pReporter) {
+    MovieSummary unused;
+    return Convert(pRequest, pEntries, pReporter, unused);
+}
+
+ConversionResult Convert(const ConversionRequest& pRequest, const std::vector<ConversionEntry>& pEntries,
+                         ConversionReporter& pReporter, MovieSummary& pSummary) {
     try {
-        return ConvertImages(pRequest, pEntries, pReporter);
+        return ConvertImages(pRequest, pEntries, pReporter, pSummary);
     } catch (const std::bad_alloc&) {
         // Each image names itself when it does not fit; this is the movie.
         throw Error(pRequest.OutputPath.string() + ": not enough memory to build this movie");
     }
+}
+
+void WriteOutputFile(const std::filesystem::path& pTarget, std::span<const std::uint8_t> pBytes) {
+    WriteFileAtomically(pTarget, pBytes);
 }
 
 }  // namespace veldrin

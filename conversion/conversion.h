@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,21 @@ private:
     std::size_t m_iEntry;
 };
 
+// One image as the written movie holds it.
+struct ImageSummary {
+    std::filesystem::path FileName;
+    std::u16string InstanceName;  // as stored: up to a first NUL
+    SymbolFacts Symbol;
+};
+
+// What a completed conversion wrote, for a manifest: every image in movie
+// order, the file's size and whether it is compressed.
+struct MovieSummary {
+    std::vector<ImageSummary> Images;
+    std::uint64_t FileBytes = 0;
+    bool Compressed = false;
+};
+
 // The whole road of one conversion: reports "convert...", packs every entry
 // in order (progress after each), writes the movie atomically, reports
 // "complete!!" and progress 0. Throws veldrin::Error, naming the file, on
@@ -56,5 +72,13 @@ private:
 // left exactly as it was.
 ConversionResult Convert(const ConversionRequest& pRequest, const std::vector<ConversionEntry>& pEntries,
                          ConversionReporter& pReporter);
+// The same, and once the movie is written, pSummary describes it (left
+// untouched when the conversion stops or fails).
+ConversionResult Convert(const ConversionRequest& pRequest, const std::vector<ConversionEntry>& pEntries,
+                         ConversionReporter& pReporter, MovieSummary& pSummary);
+
+// Writes a file that goes with a movie (a manifest) by the movie's own
+// output rules: whole or not at all.
+void WriteOutputFile(const std::filesystem::path& pTarget, std::span<const std::uint8_t> pBytes);
 
 }  // namespace veldrin

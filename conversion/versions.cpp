@@ -1,16 +1,11 @@
 #include "conversion/versions.h"
 
-#include "encoder/zlib_wrapper.h"
-#include "imaging/imaging.h"
+#include "packer/packer.h"
 
 namespace veldrin {
 
-std::vector<std::pair<std::string, std::string>> LibraryVersions() {
-    std::vector<std::pair<std::string, std::string>> versions = {{"zlib", ZlibVersion()}};
-    for (auto& library : ImagingLibraryVersions()) {
-        versions.push_back(std::move(library));
-    }
-    return versions;
-}
+std::string VeldrinVersion() { return VELDRIN_VERSION; }
+
+std::vector<LibraryVersion> LibraryVersions() { return PackingLibraryVersions(); }
 
 }  // namespace veldrin

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "base/library_version.h"
 
 namespace veldrin {
 
-// (name, version) of each library the conversion runs with: zlib, libpng,
-// libjpeg-turbo, giflib. A version the library cannot report at run time is
-// the one Veldrin was built with, and says so.
-std::vector<std::pair<std::string, std::string>> LibraryVersions();
+// Veldrin's own version, e.g. "0.9.0".
+std::string VeldrinVersion();
+
+// The libraries this process runs with, for `veldrin-pack --version` and the
+// window's About: zlib, libpng, TurboJPEG, giflib.
+std::vector<LibraryVersion> LibraryVersions();
 
 }  // namespace veldrin

@@ -158,6 +158,6 @@ void ZlibWrapper::AppendCompressed(std::span<const std::uint8_t> pSource, Bytes&
     pOut.resize(start + length);
 }
 
-std::string ZlibVersion() { return zlibVersion(); }
+LibraryVersion ZlibVersion() { return {"zlib", zlibVersion(), false}; }
 
 }  // namespace veldrin

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <string>
 
+#include "base/library_version.h"
 #include "encoder/byte_writer.h"
 
 namespace veldrin {
@@ -65,7 +65,7 @@ private:
     std::uint64_t m_iInput = 0;
 };
 
-// zlib's version as the library in use reports it ("1.2.13").
-std::string ZlibVersion();
+// The zlib the process runs with (zlibVersion()).
+LibraryVersion ZlibVersion();
 
 }  // namespace veldrin

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds one libFuzzer target (preset fuzz) and runs it for a given time:
 #   fuzz/run.sh TARGET SECONDS [more libFuzzer options]
-# TARGET is fuzz_imaging, fuzz_import, fuzz_png, fuzz_jpeg or fuzz_gif.
+# TARGET is fuzz_imaging, fuzz_import, fuzz_png, fuzz_jpeg, fuzz_gif or fuzz_swf.
 # Seeds are copied from the conformance images (VELDRIN_CORPUS_DIR, by default
-# tests/corpus) at every run. What the fuzzer finds stays in
+# tests/corpus) at every run; fuzz_swf's seeds are movies veldrin-pack packs
+# from those images, plain and compressed, whole and cut short. What the fuzzer finds stays in
 # build/fuzz/corpus/TARGET for the next run; crashing inputs are written to
 # build/fuzz/artifacts/TARGET/ and end the run with a non-zero status.
 set -euo pipefail
@@ -23,8 +24,33 @@ case "$target" in
   fuzz_png)  folders=pngsuite cut=8 dicts=png ;;
   fuzz_jpeg) folders=jpeg     cut=3 dicts=jpeg ;;
   fuzz_gif)  folders=gif      cut=4 dicts=gif ;;
+  fuzz_swf)  folders=""       cut=0 dicts=swf ;;
   *) echo "fuzz/run.sh: unknown target '$target'" >&2; echo "$usage" >&2; exit 2 ;;
 esac
+
+# Movies of a few small conformance images (the empty one too), each also cut
+# at a few points: the reader's refusals start from real structure.
+pack_movies() {
+  local out=$1 pack=$build/cli/veldrin-pack
+  cmake --build --preset fuzz --target veldrin-pack >/dev/null
+  local sets=("" "pngsuite/basn6a08.png" "pngsuite/basi3p02.png gif/transparent.gif"
+              "jpeg/hopper.jpg pngsuite/tbwn3p08.png gif/chi.gif")
+  local n=0
+  for set in "${sets[@]}"; do
+    local paths=()
+    for image in $set; do paths+=("$images/$image"); done
+    for flags in "" "-c"; do
+      n=$((n + 1))
+      local movie=$out/movie$n.swf
+      ASAN_OPTIONS=detect_leaks=0 "$pack" --quiet -q 30 $flags -o "$movie" "${paths[@]}"
+      local size
+      size=$(stat -c %s "$movie")
+      for at in 8 30 $((size / 2)) $((size - 1)); do
+        [ "$at" -lt "$size" ] && head -c "$at" "$movie" > "$out/movie$n-cut$at.swf"
+      done
+    done
+  done
+}
 
 [ -f "$build/build.ninja" ] || cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "$target"
@@ -39,6 +65,9 @@ for folder in $folders; do
     esac
   done
 done
+if [ "$target" = fuzz_swf ]; then
+  pack_movies "$seeds"
+fi
 if [ -z "$(ls -A "$seeds")" ]; then
   echo "fuzz/run.sh: no seed images under $images" >&2
   exit 1

@@ -4,8 +4,9 @@
 #include <filesystem>
 #include <span>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "base/library_version.h"
 
 namespace veldrin {
 
@@ -79,8 +80,7 @@ std::vector<std::uint8_t> TakeAlphaAndPremultiply(RgbaImage& pImage);
 // Quality is clamped to 1..100 (0 and below -> 1, above 100 -> 100).
 std::vector<std::uint8_t> EncodeJpeg(const RgbaImage& pImage, std::int32_t pQuality, const std::string& pName);
 
-// The image libraries' names and versions: libpng's as it runs, TurboJPEG's
-// and giflib's as built (neither library can say its own at run time).
-std::vector<std::pair<std::string, std::string>> ImagingLibraryVersions();
+// libpng, TurboJPEG and giflib, in that order.
+std::vector<LibraryVersion> ImagingLibraryVersions();
 
 }  // namespace veldrin

@@ -14,8 +14,8 @@ namespace {
 // Instance names stop at the first NUL, as C strings do.
 std::u16string_view UpToNul(std::u16string_view pName) { return pName.substr(0, pName.find(u'\0')); }
 
-Bytes BuildSymbol(const std::filesystem::path& pImageName, std::u16string_view pInstanceName, std::int32_t pQuality,
-                  std::uint16_t pFirstId, std::uint16_t pDepth) {
+ImageSymbol BuildSymbol(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
+                        std::int32_t pQuality, std::uint16_t pFirstId, std::uint16_t pDepth) {
     const std::string name = pImageName.string();
     RgbaImage image = DecodeImage(ReadImageFile(pImageName), name);
     // Bitmap colour is premultiplied by alpha in the movie; players clamp
@@ -31,16 +31,19 @@ Bytes BuildSymbol(const std::filesystem::path& pImageName, std::u16string_view p
     const auto spriteId = static_cast<std::uint16_t>(pFirstId + 2);
     ByteWriter symbol;
     symbol.Raw(tags.GetDefineBitsJPEG3(pFirstId, jpeg, alpha));
+    const std::size_t bitmapBytes = symbol.Size();
     symbol.Raw(tags.GetDefineShape(shapeId, pFirstId, width, height));
     symbol.Raw(tags.GetDefineSprite(spriteId, shapeId, pDepth));
     symbol.Raw(tags.GetPlaceObject2(spriteId, pDepth, UpToNul(pInstanceName)));
-    return std::move(symbol).Take();
+    const std::size_t symbolBytes = symbol.Size();
+    return {std::move(symbol).Take(),
+            {pFirstId, pDepth, width, height, TagCode::DefineBitsJPEG3, bitmapBytes, symbolBytes}};
 }
 
 }  // namespace
 
-Bytes BuildImageSymbol(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
-                       std::int32_t pQuality, std::uint16_t pFirstId, std::uint16_t pDepth) {
+ImageSymbol BuildImageSymbol(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
+                             std::int32_t pQuality, std::uint16_t pFirstId, std::uint16_t pDepth) {
     try {
         return BuildSymbol(pImageName, pInstanceName, pQuality, pFirstId, pDepth);
     } catch (const std::bad_alloc&) {

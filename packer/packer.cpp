@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "base/memory.h"
 #include "encoder/tag_maker.h"
+#include "imaging/imaging.h"
 
 namespace veldrin {
 
@@ -72,13 +73,29 @@ void Packer::CheckNotSpent() const {
     }
 }
 
+void Packer::AppendImageSymbol(const ImageSymbol& pSymbol) { AppendTags(pSymbol.Tags, pSymbol.Facts); }
+
 void Packer::AppendImageSymbol(const Bytes& pSymbol) {
+    SymbolFacts facts;
+    facts.BitmapId = static_cast<std::uint16_t>(m_iCount);
+    facts.Depth = static_cast<std::uint16_t>(m_iDepth);
+    facts.SymbolBytes = pSymbol.size();
+    AppendTags(pSymbol, facts);
+}
+
+void Packer::AppendTags(std::span<const std::uint8_t> pTags, const SymbolFacts& pFacts) {
     CheckNotSpent();
-    ReserveToAppend(m_lstContents, pSymbol.size());
-    m_lstContents.insert(m_lstContents.end(), pSymbol.begin(), pSymbol.end());
+    m_lstSymbols.push_back(pFacts);
+    try {
+        ReserveToAppend(m_lstContents, pTags.size());
+        m_lstContents.insert(m_lstContents.end(), pTags.begin(), pTags.end());
+    } catch (...) {
+        m_lstSymbols.pop_back();  // a failure leaves the job as it was
+        throw;
+    }
     m_iCount += 3;
     m_iDepth += 1;
-    CompressAppended(pSymbol);
+    CompressAppended(pTags);
 }
 
 Bytes Packer::ToByte() const {
@@ -100,6 +117,14 @@ Bytes Packer::TakeByte() {
     }
     m_lstContents = Bytes();
     return file;
+}
+
+std::vector<LibraryVersion> PackingLibraryVersions() {
+    std::vector<LibraryVersion> versions = {ZlibVersion()};
+    for (LibraryVersion& version : ImagingLibraryVersions()) {
+        versions.push_back(std::move(version));
+    }
+    return versions;
 }
 
 }  // namespace veldrin

@@ -5,8 +5,11 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
+#include "base/library_version.h"
 #include "encoder/byte_writer.h"
+#include "encoder/tag_code.h"
 #include "encoder/zlib_wrapper.h"
 
 namespace veldrin {
@@ -14,11 +17,28 @@ namespace veldrin {
 // Character ids are 16-bit and every image takes three of them.
 constexpr std::int32_t kMaxImages = 21845;
 
+// What one image became in the movie, for a manifest of it.
+struct SymbolFacts {
+    std::uint16_t BitmapId = 0;  // the shape and the sprite take the two ids after it
+    std::uint16_t Depth = 0;
+    std::uint32_t Width = 0;  // pixels; 0 when the symbol came as bare bytes
+    std::uint32_t Height = 0;
+    TagCode BitmapTag = TagCode::DefineBitsJPEG3;
+    std::size_t BitmapBytes = 0;  // the bitmap tag, header included
+    std::size_t SymbolBytes = 0;  // all four tags
+};
+
+// One image symbol's tags and what they hold.
+struct ImageSymbol {
+    Bytes Tags;
+    SymbolFacts Facts;
+};
+
 // The four tags of one image symbol (bitmap, shape, sprite, placement) with
 // ids pFirstId .. pFirstId + 2 and the given depth. Touches no packing job,
 // so several images can be prepared at once.
-Bytes BuildImageSymbol(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
-                       std::int32_t pQuality, std::uint16_t pFirstId, std::uint16_t pDepth);
+ImageSymbol BuildImageSymbol(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
+                             std::int32_t pQuality, std::uint16_t pFirstId, std::uint16_t pDepth);
 
 // One conversion: the options, the file's two byte lists and the id and depth
 // counters. Images are appended as symbols; ToByte() builds the file afresh.
@@ -37,7 +57,12 @@ public:
     // Throws unless one more image fits.
     void CheckRoomFor(const std::filesystem::path& pImageName) const;
     // Appends a symbol built with ids starting at Count() and depth Depth().
+    void AppendImageSymbol(const ImageSymbol& pSymbol);
+    // The same for tags built elsewhere (tests, benchmarks): their facts hold
+    // only the ids, the depth and the size.
     void AppendImageSymbol(const Bytes& pSymbol);
+    // One entry per appended symbol, in movie order; kept after TakeByte().
+    const std::vector<SymbolFacts>& Symbols() const { return m_lstSymbols; }
 
     Bytes ToByte() const;
     // The same bytes as ToByte(), without building them a second time: a
@@ -53,6 +78,7 @@ public:
     const Bytes& Contents() const { return m_lstContents; }
 
 private:
+    void AppendTags(std::span<const std::uint8_t> pTags, const SymbolFacts& pFacts);
     void CompressAppended(std::span<const std::uint8_t> pAppended) noexcept;
     void CheckNotSpent() const;
 
@@ -62,7 +88,12 @@ private:
     std::int32_t m_iDepth = 1;
     Bytes m_lstHeader;
     Bytes m_lstContents;
+    std::vector<SymbolFacts> m_lstSymbols;
     std::unique_ptr<ZlibStream> m_pBodyStream;  // has taken all of m_lstContents
 };
+
+// The libraries a movie is made with: zlib (the encoder's), then libpng,
+// TurboJPEG and giflib (imaging's).
+std::vector<LibraryVersion> PackingLibraryVersions();
 
 }  // namespace veldrin

@@ -19,7 +19,7 @@ namespace {
 constexpr std::size_t kSymbolsPerJob = 8;
 
 struct Prepared {
-    Bytes Symbol;
+    ImageSymbol Symbol;
     std::exception_ptr Failure;
 };
 
@@ -56,7 +56,7 @@ public:
     SymbolPipeline& operator=(const SymbolPipeline&) = delete;
 
     // Entry pIndex prepared, by whichever thread got to it; rethrows its failure.
-    Bytes Take(std::size_t pIndex) {
+    ImageSymbol Take(std::size_t pIndex) {
         std::unique_lock lock(m_mutex);
         while (!m_slots[pIndex].has_value()) {
             if (CanClaim()) {
@@ -113,7 +113,7 @@ private:
                                      static_cast<std::uint16_t>(m_iFirstDepth + k)),
                     nullptr};
         } catch (...) {
-            return {{}, std::current_exception()};
+            return {ImageSymbol{}, std::current_exception()};
         }
     }
 

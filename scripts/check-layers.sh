@@ -11,10 +11,11 @@ declare -A allowed=(
   [encoder]="base"
   [imaging]="base"
   [packer]="base encoder imaging"
-  [conversion]="base encoder imaging packer"
+  [conversion]="base imaging packer"
   [ui/model]="base conversion"
   [ui/qt]="base conversion ui/model"
-  [cli]="base conversion"
+  [reader]="base"
+  [cli]="base conversion reader"
 )
 
 status=0

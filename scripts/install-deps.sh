@@ -13,7 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-yaswfp
   xvfb xauth python3-xlib
-  dpkg-dev file time
+  dpkg-dev file time lintian desktop-file-utils
   clang libclang-rt-14-dev clang-format
 )
 

@@ -1,8 +1,12 @@
 #!/usr/bin/python3
 """Packs corpus images with veldrin-pack and reads the movie back with
 yaswfp, an independent SWF parser: tags, ids, depths, names, JPEG and alpha
-sizes must all be as expected, plain and compressed."""
+sizes must all be as expected, plain and compressed. The manifest written
+with the movie must say what that reading finds (sizes of tags by this
+script's own walk over the record headers), and `--list --json` must agree
+with the manifest."""
 import io
+import json
 import os
 import shutil
 import struct
@@ -61,13 +65,71 @@ def verify(movie_path, compressed):
         check(place.Name == expected, f"{name}: instance name {place.Name!r}")
 
 
+def tag_sizes(movie_path):
+    """Every top-level tag's size, header included, in file order."""
+    with open(movie_path, "rb") as f:
+        data = f.read()
+    body = zlib.decompress(data[8:]) if data[:1] == b"C" else data[8:]
+    at = 45  # the stage RECT, frame rate and count, and the three prologue tags
+    sizes = []
+    while at < len(body):
+        head, = struct.unpack_from("<H", body, at)
+        length, header = head & 63, 2
+        if length == 63:
+            length, = struct.unpack_from("<I", body, at + 2)
+            header = 6
+        sizes.append(header + length)
+        at += header + length
+    return sizes
+
+
+def verify_manifest(movie_path, manifest_path, paths, compressed):
+    with open(manifest_path) as f:
+        manifest = json.load(f)
+    with open(movie_path, "rb") as f:
+        swf = swfparser.SWFParser(f)
+    check(manifest["file_bytes"] == os.path.getsize(movie_path), "manifest: file_bytes")
+    check(manifest["compressed"] is compressed, "manifest: compressed")
+    sizes = tag_sizes(movie_path)
+    entries = manifest["images"]
+    check(len(entries) == len(images), "manifest: one entry per image")
+    for k, entry in enumerate(entries[:len(images)]):
+        bitmap, shape, sprite, place = swf.tags[3 + 4 * k:7 + 4 * k]
+        char_id, = struct.unpack_from("<H", bitmap.raw_payload)
+        x0, x1, y0, y1 = shape.ShapeBounds
+        expected = {
+            "name": place.Name, "source": paths[k], "width": (x1 - x0) // 20, "height": (y1 - y0) // 20,
+            "bitmap_id": char_id, "shape_id": shape.ShapeId, "sprite_id": sprite.CharacterID, "depth": place.Depth,
+            "kind": "jpeg+alpha", "bitmap_bytes": sizes[4 * k], "symbol_bytes": sum(sizes[4 * k:4 * k + 4]),
+        }
+        for key, value in expected.items():
+            check(entry.get(key) == value, f"manifest image {k}: {key} {entry.get(key)!r}, the movie says {value!r}")
+
+
+def verify_listing(movie_path, manifest_path):
+    listed = json.loads(subprocess.run([pack, "--list", movie_path, "--json"], check=True,
+                                       capture_output=True, text=True).stdout)
+    with open(manifest_path) as f:
+        manifest = json.load(f)
+    check(listed["file_bytes"] == manifest["file_bytes"], "--list: file_bytes")
+    check(listed["compressed"] == manifest["compressed"], "--list: compressed")
+    check(len(listed["placements"]) == len(manifest["images"]), "--list: one placement per image")
+    for k, (placement, image) in enumerate(zip(listed["placements"], manifest["images"])):
+        for key in image.keys() - {"source"}:
+            check(placement.get(key) == image[key], f"--list placement {k}: {key} {placement.get(key)!r}, "
+                                                    f"the manifest says {image[key]!r}")
+
+
 with tempfile.TemporaryDirectory() as tmp:
     paths = [os.path.join(corpus, name) for name, _, _ in images]
     for compressed in (False, True):
         out = os.path.join(tmp, "lib.swf")
-        cmd = [pack, "-o", out] + (["--compress"] if compressed else []) + paths
+        manifest = os.path.join(tmp, "lib.json")
+        cmd = [pack, "-o", out, "--manifest", manifest] + (["--compress"] if compressed else []) + paths
         subprocess.run(cmd, check=True)
         verify(out, compressed)
+        verify_manifest(out, manifest, paths, compressed)
+        verify_listing(out, manifest)
 
 for f in failures:
     print("FAIL:", f)

@@ -1,14 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
-#include <cctype>
 #include <thread>
 
 #include "base/error.h"
 #include "conversion/conversion.h"
 #include "conversion/image_check.h"
-#include "conversion/versions.h"
 #include "encoder/byte_writer.h"
 #include "png_writer.h"
 
@@ -140,17 +136,29 @@ TEST_F(Conversion, ImageProblemReadsTheHeaderOnly) {
     EXPECT_EQ(missing.rfind((m_dir / "gone.png").string() + ": cannot read: ", 0), 0u) << missing;
 }
 
-TEST(LibraryVersions, ZlibAsItRunsThenTheImageLibraries) {
-    const auto versions = LibraryVersions();
-    ASSERT_EQ(versions.size(), 4u);
-    EXPECT_EQ(versions[0], (std::pair<std::string, std::string>{"zlib", zlibVersion()}));
-    EXPECT_EQ(versions[1].first, "libpng");
-    EXPECT_EQ(versions[2].first, "libjpeg-turbo");
-    EXPECT_EQ(versions[3].first, "giflib");
-    for (const auto& [name, version] : versions) {
-        EXPECT_FALSE(version.empty()) << name;
-        EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(version[0]))) << name << " " << version;
-    }
+// The summary describes the file on disk, and only once it is there.
+TEST_F(Conversion, SummaryDescribesTheWrittenMovie) {
+    auto entries = Images(3);
+    entries[1].InstanceName = std::u16string(u"two\0hidden", 10);
+    ConversionRequest request = Request("lib.swf", 2);
+    request.CompFlag = true;
+    RecordingReporter reporter;
+    MovieSummary summary;
+    ASSERT_EQ(Convert(request, entries, reporter, summary), ConversionResult::Completed);
+    EXPECT_EQ(summary.FileBytes, ReadFile(m_dir / "lib.swf").size());
+    EXPECT_TRUE(summary.Compressed);
+    ASSERT_EQ(summary.Images.size(), 3u);
+    EXPECT_EQ(summary.Images[1].FileName, entries[1].FileName);
+    EXPECT_EQ(summary.Images[1].InstanceName, u"two") << "the movie stores the name up to its NUL";
+    EXPECT_EQ(summary.Images[2].Symbol.BitmapId, 7);
+    EXPECT_EQ(summary.Images[2].Symbol.Depth, 3);
+    EXPECT_EQ(summary.Images[2].Symbol.Width, 2u);
+
+    RecordingReporter stopping(1);
+    MovieSummary untouched;
+    EXPECT_EQ(Convert(Request("stopped.swf"), entries, stopping, untouched), ConversionResult::Stopped);
+    EXPECT_TRUE(untouched.Images.empty());
+    EXPECT_EQ(untouched.FileBytes, 0u);
 }
 
 }  // namespace

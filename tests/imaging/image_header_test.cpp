@@ -154,15 +154,20 @@ TEST(ReadImageHeader, MissingFileNamesItself) {
 #define VELDRIN_TEXT(x) #x
 #define VELDRIN_STRING(x) VELDRIN_TEXT(x)
 
-TEST(ImagingLibraryVersions, NamesEachLibraryAndSaysWhichVersionsAreTheBuilds) {
+// What the libraries and their headers say themselves, not re-derived.
+TEST(ImagingLibraryVersions, LibpngAsItRunsTurboJpegAndGiflibAsBuilt) {
     const auto versions = ImagingLibraryVersions();
     ASSERT_EQ(versions.size(), 3u);
-    EXPECT_EQ(versions[0], (std::pair<std::string, std::string>{"libpng", png_get_libpng_ver(nullptr)}));
-    EXPECT_EQ(versions[1].first, "libjpeg-turbo");
-    EXPECT_EQ(versions[1].second, VELDRIN_STRING(LIBJPEG_TURBO_VERSION) " (version built with)");
-    EXPECT_EQ(versions[2].first, "giflib");
-    EXPECT_EQ(versions[2].second, std::to_string(GIFLIB_MAJOR) + "." + std::to_string(GIFLIB_MINOR) + "." +
-                                      std::to_string(GIFLIB_RELEASE) + " (version built with)");
+    EXPECT_EQ(versions[0].Name, "libpng");
+    EXPECT_EQ(versions[0].Version, png_get_libpng_ver(nullptr));
+    EXPECT_FALSE(versions[0].BuiltAgainst);
+    EXPECT_EQ(versions[1].Name, "TurboJPEG");
+    EXPECT_EQ(versions[1].Version, VELDRIN_STRING(LIBJPEG_TURBO_VERSION));
+    EXPECT_TRUE(versions[1].BuiltAgainst);
+    EXPECT_EQ(versions[2].Name, "giflib");
+    EXPECT_EQ(versions[2].Version,
+              std::to_string(GIFLIB_MAJOR) + "." + std::to_string(GIFLIB_MINOR) + "." + std::to_string(GIFLIB_RELEASE));
+    EXPECT_TRUE(versions[2].BuiltAgainst);
 }
 
 }  // namespace

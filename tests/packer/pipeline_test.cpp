@@ -5,6 +5,7 @@
 #include "base/error.h"
 #include "packer/pipeline.h"
 #include "png_writer.h"
+#include "swf_tags.h"
 #include "test_files.h"
 
 namespace veldrin {
@@ -83,6 +84,39 @@ TEST(AddImages, FirstFailureInListOrderLeavesTheImagesBefore) {
         EXPECT_EQ(reported, 5u);
         EXPECT_EQ(packer.Contents(), sequential.Contents()) << jobs << " jobs";
         EXPECT_EQ(packer.Count(), 16);
+        EXPECT_EQ(packer.Symbols().size(), 5u) << "the failed image left no facts";
+    }
+}
+
+// The facts each symbol carries are those of its tags in the movie, however
+// many threads prepared them.
+TEST(AddImages, RecordsWhatEachImageBecame) {
+    const std::vector<ImageEntry> entries = {{Corpus("pngsuite/basn6a08.png"), u"a"},
+                                             {Corpus("jpeg/hopper.jpg"), u"b"},
+                                             {Corpus("gif/transparent.gif"), u"c"}};
+    const std::uint32_t sizes[][2] = {{32, 32}, {128, 128}, {200, 150}};
+    for (unsigned jobs : {1u, 3u}) {
+        Packer packer(true, 80);
+        ASSERT_TRUE(AddImages(packer, entries, jobs, [](std::size_t) { return true; }));
+        const std::vector<SymbolFacts>& facts = packer.Symbols();
+        ASSERT_EQ(facts.size(), 3u);
+        const std::vector<Tag> tags = SplitTags(packer.Contents(), 45);
+        ASSERT_EQ(tags.size(), 12u);
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(facts[k].BitmapId, 1 + 3 * k) << jobs << " jobs, image " << k;
+            EXPECT_EQ(facts[k].Depth, 1 + k);
+            EXPECT_EQ(facts[k].Width, sizes[k][0]);
+            EXPECT_EQ(facts[k].Height, sizes[k][1]);
+            EXPECT_EQ(facts[k].BitmapTag, TagCode::DefineBitsJPEG3);
+            EXPECT_EQ(facts[k].BitmapBytes, 6 + tags[4 * k].Body.size());
+            std::size_t symbol = 0;
+            for (std::size_t t = 4 * k; t < 4 * k + 4; ++t) {
+                symbol += 6 + tags[t].Body.size();  // all four have the long header
+            }
+            EXPECT_EQ(facts[k].SymbolBytes, symbol);
+        }
+        packer.TakeByte();
+        EXPECT_EQ(packer.Symbols().size(), 3u) << "the facts outlive the contents";
     }
 }
 

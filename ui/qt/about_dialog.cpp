@@ -14,24 +14,21 @@ constexpr Qt::WindowFlags kFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::Wi
                                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                                    Qt::MSWindowsFixedSizeDialogHint;
 
-QString Line(const std::string& pName, const std::string& pVersion) {
-    return QString::fromStdString(pName + " " + pVersion + "\n");
+QString Line(const std::string& pName, const std::string& pVersion, bool pBuiltAgainst = false) {
+    return QString::fromStdString(pName + " " + pVersion + (pBuiltAgainst ? " (built against)" : "") + "\n");
 }
 
-// One line per library, as each reports its version; zlib last, so that its
-// notice and address follow its own line.
+// One line per library, with the version it runs with where it can say so
+// (the others the version Veldrin was built against, and saying so); zlib
+// last, so that its notice and address follow its own line.
 QString LibraryLines() {
     QString lines = Line("Qt", qVersion());
-    std::string zlib;
-    for (const auto& [name, version] : LibraryVersions()) {
-        if (name == "zlib") {
-            zlib = version;
-        } else {
-            lines += Line(name, version);
-        }
+    QString zlib;
+    for (const LibraryVersion& library : LibraryVersions()) {
+        const QString line = Line(library.Name, library.Version, library.BuiltAgainst);
+        (library.Name == "zlib" ? zlib : lines) += line;
     }
-    lines += Line("ICU", CollationLibraryVersion());
-    return lines + Line("zlib", zlib);
+    return lines + Line("ICU", CollationLibraryVersion()) + zlib;
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ bool ConversionWorker::IsAlive() const { return m_bAlive; }
 void ConversionWorker::Run() {
     m_iFailedEntry = m_entries.size();
     try {
-        const ConversionResult result = Convert(m_request, m_entries, *this);
+        const ConversionResult result = Convert(m_request, m_entries, *this, m_summary);
         m_outcome = result == ConversionResult::Completed ? Outcome::Completed : Outcome::Stopped;
     } catch (const std::exception& e) {
         m_outcome = Outcome::Failed;

@@ -71,6 +71,7 @@ public:
     // The entry the conversion failed at, when it was one; entries' size() otherwise.
     std::size_t FailedEntry() const { return m_iFailedEntry; }
     const ConversionRequest& Request() const { return m_request; }
+    const MovieSummary& Summary() const { return m_summary; }  // once Completed
     const std::vector<ConversionEntry>& Entries() const { return m_entries; }
 
 private:
@@ -89,6 +90,7 @@ private:
     Outcome m_outcome = Outcome::Running;
     std::string m_strFailure;
     std::size_t m_iFailedEntry = 0;
+    MovieSummary m_summary;
 };
 
 }  // namespace veldrin

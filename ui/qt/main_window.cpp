@@ -591,15 +591,9 @@ void MainWindow::StopConversions() {
 }
 
 void MainWindow::ShowResult(const ConversionWorker& pWorker) {
-    const std::filesystem::path& output = pWorker.Request().OutputPath;
-    std::error_code error;
-    const std::uintmax_t bytes = std::filesystem::file_size(output, error);
-    m_strLastMovie = QFileInfo(FromPath(output)).absoluteFilePath();
-    QString text = Images(pWorker.Entries().size());
-    if (!error) {
-        text += QStringLiteral(" · ") + QString::fromStdString(ByteSizeText(bytes));
-    }
-    text += QStringLiteral(" · ");
+    m_strLastMovie = QFileInfo(FromPath(pWorker.Request().OutputPath)).absoluteFilePath();
+    QString text = Images(pWorker.Summary().Images.size()) + QStringLiteral(" · ") +
+                   QString::fromStdString(ByteSizeText(pWorker.Summary().FileBytes)) + QStringLiteral(" · ");
     resultLabel->SetKeptPrefix(text.size());  // the path is what gets cut
     text += m_strLastMovie;
     resultLabel->setText(text);

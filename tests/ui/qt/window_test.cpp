@@ -520,15 +520,17 @@ TEST_F(MainWindowTest, AboutNamesTheLinkedLibrariesWithTheVersionsInUse) {
     EXPECT_TRUE(lines[2].startsWith("URL: ") && lines[2].endsWith("/ "));
     EXPECT_EQ(lines[3], "");
     QStringList libraries{QStringLiteral("Qt ") + qVersion()};
-    std::string zlib;
-    for (const auto& [name, version] : LibraryVersions()) {
-        if (name == "zlib") {
-            zlib = name + " " + version;
+    QString zlib;
+    for (const LibraryVersion& library : LibraryVersions()) {
+        const QString line = QString::fromStdString(library.Name + " " + library.Version) +
+                             (library.BuiltAgainst ? " (built against)" : "");
+        if (library.Name == "zlib") {
+            zlib = line;
         } else {
-            libraries << QString::fromStdString(name + " " + version);
+            libraries << line;
         }
     }
-    libraries << QString::fromStdString("ICU " + CollationLibraryVersion()) << QString::fromStdString(zlib);
+    libraries << QString::fromStdString("ICU " + CollationLibraryVersion()) << zlib;
     EXPECT_EQ(lines.mid(4, 6), libraries);
     EXPECT_EQ(lines[9], QStringLiteral("zlib ") + zlibVersion()) << "what runs, from the library itself";
     EXPECT_TRUE(lines[10].contains("Jean-loup Gailly and Mark Adler"));

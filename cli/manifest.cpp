@@ -1,0 +1,49 @@
+#include "cli/manifest.h"
+
+#include <cstdint>
+#include <span>
+
+#include "base/utf.h"
+#include "cli/json.h"
+#include "reader/swf_reader.h"
+
+namespace veldrin {
+
+namespace {
+
+std::string Field(const char* pKey, const std::string& pValue) { return std::string("\"") + pKey + "\": " + pValue; }
+
+std::string Field(const char* pKey, std::uint64_t pValue) { return Field(pKey, std::to_string(pValue)); }
+
+std::string ImageJson(const ImageSummary& pImage) {
+    const SymbolFacts& s = pImage.Symbol;
+    const std::optional<BitmapKind> kind = JpegBitmapKind(static_cast<std::uint16_t>(s.BitmapTag));
+    return "{" + Field("name", JsonString(Utf8FromUtf16(pImage.InstanceName))) + ", " +
+           Field("source", JsonString(pImage.FileName.string())) + ", " + Field("width", s.Width) + ", " +
+           Field("height", s.Height) + ", " + Field("bitmap_id", s.BitmapId) + ", " +
+           Field("shape_id", s.BitmapId + 1u) + ", " + Field("sprite_id", s.BitmapId + 2u) + ", " +
+           Field("depth", s.Depth) + ", " +
+           Field("kind", kind ? JsonString(BitmapKindKey(*kind)) : std::string("null")) + ", " +
+           Field("bitmap_bytes", s.BitmapBytes) + ", " + Field("symbol_bytes", s.SymbolBytes) + "}";
+}
+
+}  // namespace
+
+std::string ManifestJson(const std::filesystem::path& pMovie, const MovieSummary& pSummary) {
+    std::string json = "{\n  " + Field("movie", JsonString(pMovie.string())) + ",\n  " +
+                       Field("file_bytes", pSummary.FileBytes) + ",\n  " +
+                       Field("compressed", std::string(pSummary.Compressed ? "true" : "false")) + ",\n  " +
+                       Field("images", std::string("["));
+    for (std::size_t i = 0; i < pSummary.Images.size(); ++i) {
+        json += (i == 0 ? "\n    " : ",\n    ") + ImageJson(pSummary.Images[i]);
+    }
+    return json + (pSummary.Images.empty() ? "]\n}\n" : "\n  ]\n}\n");
+}
+
+void WriteManifest(const std::filesystem::path& pManifest, const std::filesystem::path& pMovie,
+                   const MovieSummary& pSummary) {
+    const std::string json = ManifestJson(pMovie, pSummary);
+    WriteOutputFile(pManifest, std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
+}
+
+}  // namespace veldrin

@@ -1,0 +1,63 @@
+#pragma once
+
+// Reads SWF movies made by any tool (FWS or CWS, any version) and lists the
+// named placements on their main timeline with the bitmap each one shows.
+// Every read is bounds-checked: a malformed movie is refused with an Error
+// naming the file and the byte offset, never read past its end.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace veldrin {
+
+enum class BitmapKind { Jpeg, JpegAlpha, Png, Gif, Lossless, LosslessAlpha };
+
+// "JPEG + alpha", "lossless", ... for people; "jpeg+alpha", "lossless", ...
+// for JSON.
+std::string_view BitmapKindText(BitmapKind pKind);
+std::string_view BitmapKindKey(BitmapKind pKind);
+// What a bitmap tag (by its code) holds when its image data is a JPEG stream,
+// as Veldrin writes them; nothing for a code that is no bitmap.
+std::optional<BitmapKind> JpegBitmapKind(std::uint16_t pTagCode);
+
+struct BitmapInfo {
+    std::uint16_t Id = 0;
+    BitmapKind Kind = BitmapKind::Jpeg;
+    std::uint32_t Width = 0;  // pixels
+    std::uint32_t Height = 0;
+    std::uint64_t Bytes = 0;  // the whole tag, header included
+};
+
+// One placement with a name on the main timeline.
+struct NamedPlacement {
+    std::string Name;  // the bytes the movie holds (UTF-8 from version 6 on)
+    std::uint16_t Depth = 0;
+    std::uint32_t Frame = 1;                   // the main-timeline frame it is placed in, from 1
+    std::optional<std::uint16_t> CharacterId;  // none when it moves a character never defined
+    std::uint16_t CharacterTag = 0;            // the code of the tag defining it; 0 if unknown
+    std::optional<std::uint16_t> ShapeId;      // the first shape it draws
+    std::optional<BitmapInfo> Bitmap;          // the first bitmap that shape (or a later one) fills with
+    // The placement tag and every definition it draws on (each counted once):
+    // for Veldrin's movies, its image symbol.
+    std::uint64_t SymbolBytes = 0;
+};
+
+struct MovieListing {
+    std::string Signature;  // "FWS" or "CWS"
+    std::uint8_t Version = 0;
+    std::uint32_t MovieBytes = 0;  // the length the header declares (uncompressed)
+    std::uint64_t FileBytes = 0;
+    std::uint16_t FrameCount = 0;
+    std::vector<NamedPlacement> Placements;  // in the order of their tags
+};
+
+// pName only appears in error messages.
+MovieListing ListMovie(std::span<const std::uint8_t> pFile, const std::string& pName);
+MovieListing ListMovieFile(const std::filesystem::path& pFile);
+
+}  // namespace veldrin
