@@ -1,5 +1,6 @@
 #include "ui/qt/image_table.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace veldrin {
@@ -8,6 +9,18 @@ ImageTable::ImageTable(QWidget* pParent) : QTableView(pParent) {}
 
 QString ImageTable::EmptyText() {
     return QStringLiteral("Drop PNG, JPEG or GIF images or folders here, or press Add.");
+}
+
+// Ctrl+Tab leaves a control that keeps Tab for itself; the list does not
+// keep Tab, but a user who tries Ctrl+Tab should get out all the same.
+void ImageTable::keyPressEvent(QKeyEvent* pEvent) {
+    if ((pEvent->key() == Qt::Key_Tab || pEvent->key() == Qt::Key_Backtab) &&
+        pEvent->modifiers().testFlag(Qt::ControlModifier)) {
+        const bool back = pEvent->key() == Qt::Key_Backtab || pEvent->modifiers().testFlag(Qt::ShiftModifier);
+        focusNextPrevChild(!back);
+        return;
+    }
+    QTableView::keyPressEvent(pEvent);
 }
 
 void ImageTable::paintEvent(QPaintEvent* pEvent) {

@@ -6,8 +6,9 @@
 namespace veldrin {
 
 // The window's list of images: a table view that says what to do while it
-// is empty, where a new user looks first, and that keeps a name being typed
-// when only a row's marks change (a file's check arriving meanwhile).
+// is empty, where a new user looks first, that keeps a name being typed when
+// only a row's marks change (a file's check arriving meanwhile), and that
+// Tab and Ctrl+Tab leave.
 class ImageTable : public QTableView {
     Q_OBJECT
 
@@ -17,6 +18,7 @@ public:
     static QString EmptyText();
 
 protected:
+    void keyPressEvent(QKeyEvent* pEvent) override;
     void paintEvent(QPaintEvent* pEvent) override;
     void dataChanged(const QModelIndex& pTopLeft, const QModelIndex& pBottomRight,
                      const QList<int>& pRoles = QList<int>()) override;

@@ -134,6 +134,12 @@ TEST_F(KeyboardTest, TabLeavesTheListAndReachesConvert) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), List());
     EXPECT_EQ(Selected(), Rows{1}) << "Tab moved the focus, not the selection";
+    QTest::keyClick(List(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), Control<QWidget>("addButton")) << "Ctrl+Tab leaves too";
+    List()->setFocus();
+    QTest::keyClick(List(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_NE(QApplication::focusWidget(), List());
+    EXPECT_EQ(Selected(), Rows{1});
 }
 
 TEST_F(KeyboardTest, F2RenamesTheCurrentRowAndDeleteThereEditsTheName) {
