@@ -140,13 +140,13 @@ Packer LargeMovie(bool pCompFlag) {
     const std::vector<std::uint8_t> alpha = VignettePlane(128, 128);
     Packer packer(pCompFlag, 80);
     for (std::size_t i = 0; i < kMovieSymbols; ++i) {
-        const auto id = static_cast<std::uint16_t>(packer.Count());
-        const auto depth = static_cast<std::uint16_t>(packer.Depth());
+        const ImageIds ids = packer.NextImageIds();
         ByteWriter symbol;
-        symbol.Raw(tags.GetDefineBitsJPEG3(id, std::span(jpeg).subspan(i * kSymbolJpegBytes, kSymbolJpegBytes), alpha));
-        symbol.Raw(tags.GetDefineShape(static_cast<std::uint16_t>(id + 1), id, 128, 128));
-        symbol.Raw(tags.GetDefineSprite(static_cast<std::uint16_t>(id + 2), static_cast<std::uint16_t>(id + 1), depth));
-        symbol.Raw(tags.GetPlaceObject2(static_cast<std::uint16_t>(id + 2), depth, u"image"));
+        symbol.Raw(tags.GetDefineBitsJPEG3(ids.Bitmap, std::span(jpeg).subspan(i * kSymbolJpegBytes, kSymbolJpegBytes),
+                                           alpha));
+        symbol.Raw(tags.GetDefineShape(ids.Shape, ids.Bitmap, 128, 128));
+        symbol.Raw(tags.GetDefineSprite(ids.Sprite, ids.Shape, ids.Depth));
+        symbol.Raw(tags.GetPlaceObject2(ids.Sprite, ids.Depth, u"image"));
         packer.AppendImageSymbol(std::move(symbol).Take());
     }
     return packer;

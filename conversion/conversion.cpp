@@ -1,6 +1,7 @@
 #include "conversion/conversion.h"
 
 #include <new>
+#include <utility>
 
 #include "base/error.h"
 #include "packer/output_file.h"
@@ -46,7 +47,7 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
     if (!completed || pReporter.StopRequested()) {
         return ConversionResult::Stopped;
     }
-    const Bytes movie = packer.TakeByte();
+    const Bytes movie = std::move(packer).ToByte();  // spends the job; its symbols' facts stay
     MovieSummary summary = Summarise(packer, pEntries, movie.size());
     WriteFileAtomically(pRequest.OutputPath, movie);
     pSummary = std::move(summary);

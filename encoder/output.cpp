@@ -3,6 +3,7 @@
 #include <array>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "base/error.h"
 #include "encoder/tag_maker.h"
@@ -31,41 +32,45 @@ void StampHeader(Bytes& pFile, std::uint32_t pFileLength, std::int32_t pCompFlag
     }
 }
 
+// pFile holds the header and the contents; the closing tags go after them.
+Bytes ClosePlain(Bytes pFile, std::uint32_t pFileLength) {
+    pFile.insert(pFile.end(), kClosingTags.begin(), kClosingTags.end());
+    StampHeader(pFile, pFileLength, 0);
+    return pFile;
+}
+
 }  // namespace
 
 Bytes TagMaker::GetOutputData(std::span<const std::uint8_t> pHeader, std::span<const std::uint8_t> pContents,
                               std::int32_t pCompFlag) const {
-    const std::uint32_t fileLength = FileLength(pHeader.size() + pContents.size());
-    Bytes result(pHeader.begin(), pHeader.end());
-    StampHeader(result, fileLength, pCompFlag);
-    if (pCompFlag == 0) {
-        // Plain: the body goes straight into the result, a single copy.
-        result.reserve(fileLength);
-        result.insert(result.end(), pContents.begin(), pContents.end());
-        result.insert(result.end(), kClosingTags.begin(), kClosingTags.end());
-        return result;
+    if (pCompFlag != 0) {
+        // The road of a movie compressed while it grew, with all of the
+        // contents taken at once.
+        ZlibStream stream(Bytes(pHeader.begin(), pHeader.end()), pContents.size() + kClosingTags.size());
+        stream.Append(pContents);
+        return GetOutputData(std::move(stream));
     }
-    // One zlib stream over contents and closing tags, fed in two pieces so
-    // that the body is never copied.
-    ZlibWrapper::Instance().AppendCompressed(pContents, kClosingTags, result);
-    return result;
+    const std::uint32_t fileLength = FileLength(pHeader.size() + pContents.size());
+    Bytes file;
+    file.reserve(fileLength);  // the body goes straight in, a single copy
+    file.insert(file.end(), pHeader.begin(), pHeader.end());
+    file.insert(file.end(), pContents.begin(), pContents.end());
+    return ClosePlain(std::move(file), fileLength);
 }
 
 Bytes TagMaker::GetOutputData(ZlibStream&& pCompressedContents) const {
     const std::uint32_t fileLength = FileLength(pCompressedContents.PrefixSize() + pCompressedContents.InputSize());
-    Bytes result = std::move(pCompressedContents).Finish(kClosingTags);
-    StampHeader(result, fileLength, 1);
-    return result;
+    Bytes file = std::move(pCompressedContents).Finish(kClosingTags);
+    StampHeader(file, fileLength, 1);
+    return file;
 }
 
 Bytes TagMaker::GetOutputData(std::span<const std::uint8_t> pHeader, Bytes&& pContents) const {
     const std::uint32_t fileLength = FileLength(pHeader.size() + pContents.size());
-    Bytes result = std::move(pContents);
-    result.reserve(fileLength);
-    result.insert(result.begin(), pHeader.begin(), pHeader.end());
-    result.insert(result.end(), kClosingTags.begin(), kClosingTags.end());
-    StampHeader(result, fileLength, 0);
-    return result;
+    Bytes file = std::move(pContents);
+    file.reserve(fileLength);
+    file.insert(file.begin(), pHeader.begin(), pHeader.end());
+    return ClosePlain(std::move(file), fileLength);
 }
 
 }  // namespace veldrin

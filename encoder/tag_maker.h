@@ -29,11 +29,12 @@ public:
     // The finished file: closing tags, signature, length, optional compression.
     Bytes GetOutputData(std::span<const std::uint8_t> pHeader, std::span<const std::uint8_t> pContents,
                         std::int32_t pCompFlag) const;
-    // The same compressed file from a stream that was started with the header
-    // as its prefix and has taken the contents: the bytes are identical.
+    // The same file without copying the body, for an owner that is done with
+    // it; all three close the file in the same code. Compressed: from a
+    // stream that was started with the header as its prefix and has taken the
+    // contents.
     Bytes GetOutputData(ZlibStream&& pCompressedContents) const;
-    // The same plain file built in the contents' own buffer (header moved in
-    // front, closing tags after), so the body is not copied.
+    // Plain: in the contents' own buffer (header moved in front).
     Bytes GetOutputData(std::span<const std::uint8_t> pHeader, Bytes&& pContents) const;
 
     // The four tags of one image symbol.

@@ -1,8 +1,5 @@
 #include "encoder/zlib_wrapper.h"
 
-#include <zlib.h>
-
-#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -17,18 +14,6 @@ ZlibWrapper& ZlibWrapper::Instance() {
     return instance;
 }
 
-std::uint32_t ZlibWrapper::CompressBound(std::uint32_t pSourceLength) const {
-    return static_cast<std::uint32_t>(compressBound(pSourceLength));
-}
-
-int ZlibWrapper::Compress(std::uint8_t* pDest, std::uint32_t& pDestLength,
-                          std::span<const std::uint8_t> pSource) const {
-    uLongf destLength = pDestLength;
-    const int status = compress(pDest, &destLength, pSource.data(), static_cast<uLong>(pSource.size()));
-    pDestLength = static_cast<std::uint32_t>(destLength);
-    return status;
-}
-
 namespace {
 
 void CheckSize(std::size_t pSize) {
@@ -37,24 +22,7 @@ void CheckSize(std::size_t pSize) {
     }
 }
 
-// Owns a deflate stream; deflateEnd on every path out.
-class Deflater {
-public:
-    Deflater() {
-        const int status = deflateInit(&m_stream, Z_DEFAULT_COMPRESSION);
-        if (status != Z_OK) {
-            throw Error(std::string("cannot compress: ") + zError(status));
-        }
-    }
-    ~Deflater() { deflateEnd(&m_stream); }
-    Deflater(const Deflater&) = delete;
-    Deflater& operator=(const Deflater&) = delete;
-    z_stream* operator->() { return &m_stream; }
-    z_stream* Get() { return &m_stream; }
-
-private:
-    z_stream m_stream{};
-};
+constexpr std::size_t kSlack = 64 * 1024;
 
 [[noreturn]] void ThrowZlibError(const z_stream& pStream, int pStatus) {
     throw Error(std::string("cannot compress: ") + (pStream.msg != nullptr ? pStream.msg : zError(pStatus)));
@@ -62,18 +30,28 @@ private:
 
 }  // namespace
 
-struct ZlibStream::State {
-    Deflater Stream;
-    bool Failed = false;
-};
+ZlibStream::ZlibStream(Bytes pPrefix) : m_out(std::move(pPrefix)), m_iPrefix(m_out.size()), m_iWritten(m_out.size()) {
+    Start();
+}
 
-ZlibStream::ZlibStream(Bytes pPrefix)
-    : m_pState(std::make_unique<State>()),
-      m_out(std::move(pPrefix)),
-      m_iPrefix(m_out.size()),
-      m_iWritten(m_out.size()) {}
+ZlibStream::ZlibStream(Bytes pPrefix, std::size_t pKnownInput)
+    : m_out(std::move(pPrefix)), m_iPrefix(m_out.size()), m_iWritten(m_out.size()), m_bKnownInput(true) {
+    CheckSize(pKnownInput);
+    // compress()'s bound, whose stream this is byte for byte.
+    m_out.resize(m_iPrefix + compressBound(static_cast<uLong>(pKnownInput)));
+    // Only now, so that zlib's tables can take the memory that the prefix's
+    // outgrown buffer has just left.
+    Start();
+}
 
-ZlibStream::~ZlibStream() = default;
+void ZlibStream::Start() {
+    const int status = deflateInit(&m_stream, Z_DEFAULT_COMPRESSION);
+    if (status != Z_OK) {
+        throw Error(std::string("cannot compress: ") + zError(status));
+    }
+}
+
+ZlibStream::~ZlibStream() { deflateEnd(&m_stream); }
 
 void ZlibStream::Append(std::span<const std::uint8_t> pInput) { Deflate(pInput, Z_NO_FLUSH); }
 
@@ -83,79 +61,54 @@ Bytes ZlibStream::Finish(std::span<const std::uint8_t> pLast) && {
     return std::move(m_out);
 }
 
+// What the buffer should hold before deflate takes pInput more bytes. A
+// stream of known input has all it needs from the start. The movie's stream
+// takes the piece and some, once less than that slack is free: JPEG data
+// hardly shrinks, and small pieces then seldom grow the buffer.
+std::size_t ZlibStream::Room(std::size_t pInput) const {
+    if (m_bKnownInput || m_out.size() - m_iWritten >= kSlack) {
+        return m_out.size();
+    }
+    return m_iWritten + pInput + kSlack;
+}
+
 void ZlibStream::Deflate(std::span<const std::uint8_t> pInput, int pFlush) {
-    if (m_pState->Failed) {
+    if (m_bFailed) {
         throw Error("cannot compress: the stream failed earlier");
     }
     CheckSize(m_iInput + pInput.size());
-    z_stream& zs = *m_pState->Stream.Get();
+    z_stream& zs = m_stream;
     zs.next_in = const_cast<Bytef*>(pInput.data());
     zs.avail_in = static_cast<uInt>(pInput.size());
-    // Room for the whole piece and some: JPEG data hardly shrinks. The
-    // buffer only grows by what is asked here, so little of it stays unused.
-    constexpr std::size_t kSlack = 64 * 1024;
+    std::size_t room = Room(pInput.size());
     for (;;) {
-        if (m_out.size() - m_iWritten < kSlack) {
-            ReserveToAppend(m_out, m_iWritten + zs.avail_in + kSlack - m_out.size());
-            m_out.resize(m_iWritten + zs.avail_in + kSlack);
+        if (m_out.size() < room) {
+            ReserveToAppend(m_out, room - m_out.size());
+            m_out.resize(room);
         }
         zs.next_out = m_out.data() + m_iWritten;
         zs.avail_out = static_cast<uInt>(m_out.size() - m_iWritten);
-        const uInt room = zs.avail_out;
+        const uInt before = zs.avail_out;
         const int status = deflate(&zs, pFlush);
-        m_iWritten += room - zs.avail_out;
+        m_iWritten += before - zs.avail_out;
         // Z_BUF_ERROR only says no progress was possible this time; the loop
         // below never calls again without input or room.
         if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
-            m_pState->Failed = true;
+            m_bFailed = true;
             ThrowZlibError(zs, status);
         }
         const bool done = pFlush == Z_FINISH ? status == Z_STREAM_END : zs.avail_in == 0 && zs.avail_out != 0;
         if (done) {
             break;
         }
+        room = m_iWritten + zs.avail_in + kSlack;  // out of room after all
     }
     m_iInput += pInput.size();
 }
 
-void ZlibWrapper::AppendCompressed(std::span<const std::uint8_t> pFirst, std::span<const std::uint8_t> pSecond,
-                                   Bytes& pOut) const {
-    CheckSize(pFirst.size() + pSecond.size());
-    const std::size_t start = pOut.size();
-    const auto total = static_cast<std::uint32_t>(pFirst.size() + pSecond.size());
-    pOut.resize(start + CompressBound(total));  // one pass always has room
-    Deflater zs;
-    zs->next_out = pOut.data() + start;
-    zs->avail_out = static_cast<uInt>(pOut.size() - start);
-    int status = Z_OK;
-    if (!pFirst.empty()) {
-        zs->next_in = const_cast<Bytef*>(pFirst.data());
-        zs->avail_in = static_cast<uInt>(pFirst.size());
-        status = deflate(zs.Get(), Z_NO_FLUSH);
-    }
-    if (status == Z_OK) {
-        zs->next_in = const_cast<Bytef*>(pSecond.data());
-        zs->avail_in = static_cast<uInt>(pSecond.size());
-        status = deflate(zs.Get(), Z_FINISH);
-    }
-    if (status != Z_STREAM_END) {
-        pOut.resize(start);
-        ThrowZlibError(*zs.Get(), status);
-    }
-    pOut.resize(start + zs->total_out);
-}
-
 void ZlibWrapper::AppendCompressed(std::span<const std::uint8_t> pSource, Bytes& pOut) const {
-    CheckSize(pSource.size());
-    const std::size_t start = pOut.size();
-    std::uint32_t length = CompressBound(static_cast<std::uint32_t>(pSource.size()));
-    pOut.resize(start + length);
-    const int status = Compress(pOut.data() + start, length, pSource);
-    if (status != Z_OK) {
-        pOut.resize(start);
-        throw Error(std::string("cannot compress: ") + zError(status));
-    }
-    pOut.resize(start + length);
+    ZlibStream stream(std::move(pOut), pSource.size());
+    pOut = std::move(stream).Finish(pSource);
 }
 
 LibraryVersion ZlibVersion() { return {"zlib", zlibVersion(), false}; }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include <zlib.h>
+
 #include <cstdint>
-#include <memory>
 #include <span>
 
 #include "base/library_version.h"
@@ -9,7 +10,9 @@
 
 namespace veldrin {
 
-// The encoder's only road to zlib: one-shot compression at the default level.
+// The encoder's road to zlib for one buffer in one go (the alpha plane). It
+// runs through ZlibStream below, the only place deflate is called, so every
+// stream in the movie comes from the same loop at the default level.
 class ZlibWrapper {
 public:
     static ZlibWrapper& Instance();
@@ -17,18 +20,10 @@ public:
     ZlibWrapper(const ZlibWrapper&) = delete;
     ZlibWrapper& operator=(const ZlibWrapper&) = delete;
 
-    std::uint32_t CompressBound(std::uint32_t pSourceLength) const;
-    // zlib's compress(): pDestLength is the capacity in, the stream size out.
-    // Returns zlib's status code.
-    int Compress(std::uint8_t* pDest, std::uint32_t& pDestLength, std::span<const std::uint8_t> pSource) const;
-
     // Appends the zlib stream of pSource to pOut; throws Error with zlib's
-    // message when zlib fails, so no truncated stream is ever handed on.
+    // message when zlib fails (pOut is then lost), so no truncated stream is
+    // ever handed on.
     void AppendCompressed(std::span<const std::uint8_t> pSource, Bytes& pOut) const;
-    // The same stream for the pieces joined, without joining them first:
-    // deflate's output does not depend on how its input is split.
-    void AppendCompressed(std::span<const std::uint8_t> pFirst, std::span<const std::uint8_t> pSecond,
-                          Bytes& pOut) const;
 
 private:
     ZlibWrapper() = default;
@@ -36,12 +31,16 @@ private:
 
 // One zlib stream at the default level over input that arrives in pieces,
 // compressed as it arrives. The stream is byte for byte the one-shot stream of
-// the pieces joined: deflate's output does not depend on how its input is
-// split, as long as nothing is flushed before the end.
+// the pieces joined (zlib's compress()): deflate's output does not depend on
+// how its input is split, as long as nothing is flushed before the end.
 class ZlibStream {
 public:
-    // The compressed bytes follow pPrefix in the finished output.
+    // The compressed bytes follow pPrefix in the finished output. The buffer
+    // grows with the input, as the movie's buffers do.
     explicit ZlibStream(Bytes pPrefix);
+    // The same for input whose size is known in advance: the buffer for all
+    // of it is taken at once, and never copied while it grows.
+    ZlibStream(Bytes pPrefix, std::size_t pKnownInput);
     ~ZlibStream();
     ZlibStream(const ZlibStream&) = delete;
     ZlibStream& operator=(const ZlibStream&) = delete;
@@ -55,14 +54,20 @@ public:
     std::uint64_t InputSize() const { return m_iInput; }
 
 private:
-    struct State;
+    void Start();
     void Deflate(std::span<const std::uint8_t> pInput, int pFlush);
+    std::size_t Room(std::size_t pInput) const;
 
-    std::unique_ptr<State> m_pState;  // z_stream points back at itself: it never moves
     Bytes m_out;
     std::size_t m_iPrefix;
     std::size_t m_iWritten;
     std::uint64_t m_iInput = 0;
+    bool m_bKnownInput = false;
+    // Held in place, not on the heap: zlib's state points back at it, and the
+    // stream cannot move. A small heap block per alpha plane would stay in
+    // the allocator's cache and split the space a freed tag buffer leaves.
+    z_stream m_stream{};
+    bool m_bFailed = false;
 };
 
 // The zlib the process runs with (zlibVersion()).

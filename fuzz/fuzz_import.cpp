@@ -4,7 +4,8 @@
 // JPEG quality; image formats ignore trailing bytes, so seeds stay valid.
 //
 // Checked on every input: a failed import leaves the packer exactly as it
-// was, a successful one appends one symbol, and the finished file is sound.
+// was, a successful one appends one symbol, the finished file is sound, and
+// taking it from the finished job gives the same bytes as building it afresh.
 
 #include <unistd.h>
 #include <zlib.h>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -71,12 +73,11 @@ Bytes PlainFile(const Bytes& pFile) {
     return plain;
 }
 
-void CheckFile(const veldrin::Packer& pPacker) {
-    const Bytes plain = PlainFile(pPacker.ToByte());
-    const Bytes& contents = pPacker.Contents();
+void CheckFile(const Bytes& pFile, const Bytes& pContents) {
+    const Bytes plain = PlainFile(pFile);
     // Header, contents, then ShowFrame and End.
-    Require(plain.size() == 8 + contents.size() + 4);
-    Require(std::equal(contents.begin(), contents.end(), plain.begin() + 8));
+    Require(plain.size() == 8 + pContents.size() + 4);
+    Require(std::equal(pContents.begin(), pContents.end(), plain.begin() + 8));
     Require(plain[plain.size() - 4] == 0x40 && plain[plain.size() - 3] == 0x00);
 }
 
@@ -97,6 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t pSi
     } catch (const veldrin::Error&) {
         Require(packer.Count() == 1 && packer.Depth() == 1 && packer.Contents() == before);
     }
-    CheckFile(packer);
+    const Bytes afresh = packer.ToByte();
+    CheckFile(afresh, packer.Contents());
+    Require(std::move(packer).ToByte() == afresh);  // the running compression included
     return 0;
 }

@@ -15,7 +15,7 @@ namespace {
 std::u16string_view UpToNul(std::u16string_view pName) { return pName.substr(0, pName.find(u'\0')); }
 
 ImageSymbol BuildSymbol(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
-                        std::int32_t pQuality, std::uint16_t pFirstId, std::uint16_t pDepth) {
+                        std::int32_t pQuality, const ImageIds& pIds) {
     const std::string name = pImageName.string();
     RgbaImage image = DecodeImage(ReadImageFile(pImageName), name);
     // Bitmap colour is premultiplied by alpha in the movie; players clamp
@@ -27,25 +27,23 @@ ImageSymbol BuildSymbol(const std::filesystem::path& pImageName, std::u16string_
     image = RgbaImage{};  // the pixels are not needed past this point
 
     const TagMaker& tags = TagMaker::Instance();
-    const auto shapeId = static_cast<std::uint16_t>(pFirstId + 1);
-    const auto spriteId = static_cast<std::uint16_t>(pFirstId + 2);
     ByteWriter symbol;
-    symbol.Raw(tags.GetDefineBitsJPEG3(pFirstId, jpeg, alpha));
+    symbol.Raw(tags.GetDefineBitsJPEG3(pIds.Bitmap, jpeg, alpha));
     const std::size_t bitmapBytes = symbol.Size();
-    symbol.Raw(tags.GetDefineShape(shapeId, pFirstId, width, height));
-    symbol.Raw(tags.GetDefineSprite(spriteId, shapeId, pDepth));
-    symbol.Raw(tags.GetPlaceObject2(spriteId, pDepth, UpToNul(pInstanceName)));
+    symbol.Raw(tags.GetDefineShape(pIds.Shape, pIds.Bitmap, width, height));
+    symbol.Raw(tags.GetDefineSprite(pIds.Sprite, pIds.Shape, pIds.Depth));
+    symbol.Raw(tags.GetPlaceObject2(pIds.Sprite, pIds.Depth, UpToNul(pInstanceName)));
     const std::size_t symbolBytes = symbol.Size();
     return {std::move(symbol).Take(),
-            {pFirstId, pDepth, width, height, TagCode::DefineBitsJPEG3, bitmapBytes, symbolBytes}};
+            {pIds.Bitmap, pIds.Depth, width, height, TagCode::DefineBitsJPEG3, bitmapBytes, symbolBytes}};
 }
 
 }  // namespace
 
 ImageSymbol BuildImageSymbol(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
-                             std::int32_t pQuality, std::uint16_t pFirstId, std::uint16_t pDepth) {
+                             std::int32_t pQuality, const ImageIds& pIds) {
     try {
-        return BuildSymbol(pImageName, pInstanceName, pQuality, pFirstId, pDepth);
+        return BuildSymbol(pImageName, pInstanceName, pQuality, pIds);
     } catch (const std::bad_alloc&) {
         // A large image on a small machine: say which one, like every other failure.
         throw Error(pImageName.string() + ": not enough memory to convert this image");

@@ -1,8 +1,8 @@
 #include "packer/packer.h"
 
-#include <algorithm>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include "base/error.h"
 #include "base/memory.h"
@@ -46,11 +46,6 @@ void Packer::CompressAppended(std::span<const std::uint8_t> pAppended) noexcept 
     }
 }
 
-std::size_t Packer::RoomForImages() const {
-    // An image takes the ids Count() .. Count() + 2; the last must stay 16-bit.
-    return static_cast<std::size_t>(std::max(0, (0xFFFF - m_iCount + 1) / 3));
-}
-
 void Packer::CheckRoomFor(const std::filesystem::path& pImageName) const {
     if (RoomForImages() == 0) {
         throw Error(pImageName.string() + ": a movie holds at most " + std::to_string(kMaxImages) +
@@ -63,12 +58,11 @@ void Packer::AddImageWithAlpha(const std::filesystem::path& pImageName, std::u16
     CheckRoomFor(pImageName);
     // The symbol is built whole before anything changes here, so a failure
     // leaves the contents and both counters as they were.
-    AppendImageSymbol(BuildImageSymbol(pImageName, pInstanceName, m_iJpegQuality, static_cast<std::uint16_t>(m_iCount),
-                                       static_cast<std::uint16_t>(m_iDepth)));
+    AppendImageSymbol(BuildImageSymbol(pImageName, pInstanceName, m_iJpegQuality, NextImageIds()));
 }
 
 void Packer::CheckNotSpent() const {
-    if (m_lstContents.empty()) {  // never so before TakeByte(): the prologue is always there
+    if (m_lstContents.empty()) {  // never so before the file is taken: the prologue is always there
         throw std::logic_error("the movie was already taken out of this packing job");
     }
 }
@@ -93,17 +87,17 @@ void Packer::AppendTags(std::span<const std::uint8_t> pTags, const SymbolFacts& 
         m_lstSymbols.pop_back();  // a failure leaves the job as it was
         throw;
     }
-    m_iCount += 3;
+    m_iCount += kIdsPerImage;
     m_iDepth += 1;
     CompressAppended(pTags);
 }
 
-Bytes Packer::ToByte() const {
+Bytes Packer::ToByte() const& {
     CheckNotSpent();
     return TagMaker::Instance().GetOutputData(m_lstHeader, m_lstContents, m_bCompFlag ? 1 : 0);
 }
 
-Bytes Packer::TakeByte() {
+Bytes Packer::ToByte() && {
     CheckNotSpent();
     const TagMaker& tags = TagMaker::Instance();
     Bytes file;
@@ -111,7 +105,7 @@ Bytes Packer::TakeByte() {
         const std::unique_ptr<ZlibStream> stream = std::move(m_pBodyStream);
         file = tags.GetOutputData(std::move(*stream));
     } else if (m_bCompFlag) {
-        file = ToByte();  // the running compression failed: compress in one go
+        file = std::as_const(*this).ToByte();  // the running compression failed: compress in one go
     } else {
         file = tags.GetOutputData(m_lstHeader, std::move(m_lstContents));
     }

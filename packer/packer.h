@@ -11,11 +11,9 @@
 #include "encoder/byte_writer.h"
 #include "encoder/tag_code.h"
 #include "encoder/zlib_wrapper.h"
+#include "packer/image_ids.h"
 
 namespace veldrin {
-
-// Character ids are 16-bit and every image takes three of them.
-constexpr std::int32_t kMaxImages = 21845;
 
 // What one image became in the movie, for a manifest of it.
 struct SymbolFacts {
@@ -35,15 +33,15 @@ struct ImageSymbol {
 };
 
 // The four tags of one image symbol (bitmap, shape, sprite, placement) with
-// ids pFirstId .. pFirstId + 2 and the given depth. Touches no packing job,
-// so several images can be prepared at once.
+// the given ids. Touches no packing job, so several images can be prepared at
+// once.
 ImageSymbol BuildImageSymbol(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
-                             std::int32_t pQuality, std::uint16_t pFirstId, std::uint16_t pDepth);
+                             std::int32_t pQuality, const ImageIds& pIds);
 
 // One conversion: the options, the file's two byte lists and the id and depth
-// counters. Images are appended as symbols; ToByte() builds the file afresh.
-// With compression the contents are also compressed as they grow, so that
-// TakeByte() at the end only has the last bytes left to compress.
+// counters. Images are appended as symbols. With compression the contents are
+// also compressed as they grow, so that taking the file at the end only has
+// the last bytes left to compress.
 class Packer {
 public:
     Packer(bool pCompFlag, std::int32_t pQuality);
@@ -53,22 +51,27 @@ public:
     void AddImageWithAlpha(const std::filesystem::path& pImageName, std::u16string_view pInstanceName);
 
     // How many more images fit the 16-bit character ids.
-    std::size_t RoomForImages() const;
+    std::size_t RoomForImages() const { return veldrin::RoomForImages(m_iCount); }
+    // The ids of the image pAhead places after the next one to be appended.
+    ImageIds NextImageIds(std::size_t pAhead = 0) const { return ImageIdsAt(m_iCount, m_iDepth, pAhead); }
     // Throws unless one more image fits.
     void CheckRoomFor(const std::filesystem::path& pImageName) const;
-    // Appends a symbol built with ids starting at Count() and depth Depth().
+    // Appends a symbol built with NextImageIds().
     void AppendImageSymbol(const ImageSymbol& pSymbol);
     // The same for tags built elsewhere (tests, benchmarks): their facts hold
     // only the ids, the depth and the size.
     void AppendImageSymbol(const Bytes& pSymbol);
-    // One entry per appended symbol, in movie order; kept after TakeByte().
+    // One entry per appended symbol, in movie order; kept when the file is taken.
     const std::vector<SymbolFacts>& Symbols() const { return m_lstSymbols; }
 
-    Bytes ToByte() const;
-    // The same bytes as ToByte(), without building them a second time: a
-    // running compression is finished, plain contents become the file in
-    // their own buffer. Leaves the packer spent, with no contents.
-    Bytes TakeByte();
+    // The complete file of the images added so far. A packing job still in
+    // use builds it afresh from its two lists each time and stays as it was.
+    Bytes ToByte() const&;
+    // The same bytes from a job that is done (std::move(packer).ToByte()),
+    // without building them again: a running compression is finished, plain
+    // contents become the file in their own buffer. The job is spent: any
+    // further use throws std::logic_error.
+    Bytes ToByte() &&;
 
     bool CompFlag() const { return m_bCompFlag; }
     std::int32_t JpegQuality() const { return m_iJpegQuality; }
@@ -84,8 +87,8 @@ private:
 
     bool m_bCompFlag;
     std::int32_t m_iJpegQuality;
-    std::int32_t m_iCount = 1;
-    std::int32_t m_iDepth = 1;
+    std::int32_t m_iCount = kFirstId;
+    std::int32_t m_iDepth = kFirstDepth;
     Bytes m_lstHeader;
     Bytes m_lstContents;
     std::vector<SymbolFacts> m_lstSymbols;

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "packer/image_ids.h"
+
 namespace veldrin {
 
 namespace {
@@ -106,11 +108,9 @@ private:
 
     Prepared Prepare(std::size_t pIndex) const {
         const ImageEntry& entry = m_entries[pIndex];
-        const auto k = static_cast<std::int32_t>(pIndex);
         try {
             return {BuildImageSymbol(entry.FileName, entry.InstanceName, m_iQuality,
-                                     static_cast<std::uint16_t>(m_iFirstId + 3 * k),
-                                     static_cast<std::uint16_t>(m_iFirstDepth + k)),
+                                     ImageIdsAt(m_iFirstId, m_iFirstDepth, pIndex)),
                     nullptr};
         } catch (...) {
             return {ImageSymbol{}, std::current_exception()};

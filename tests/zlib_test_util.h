@@ -38,4 +38,16 @@ inline std::vector<std::uint8_t> Inflate(const std::vector<std::uint8_t>& pData,
     return Inflate(pData.data() + pFrom, pData.size() - pFrom);
 }
 
+// Stock zlib's one-shot compress() at the default level: the stream every
+// road of the encoder must give byte for byte.
+inline std::vector<std::uint8_t> StockCompress(const std::vector<std::uint8_t>& pData) {
+    uLongf size = compressBound(static_cast<uLong>(pData.size()));
+    std::vector<std::uint8_t> out(size);
+    if (compress(out.data(), &size, pData.data(), static_cast<uLong>(pData.size())) != Z_OK) {
+        throw std::runtime_error("compress");
+    }
+    out.resize(size);
+    return out;
+}
+
 }  // namespace veldrin::test

@@ -11,6 +11,7 @@ namespace {
 using test::Hex;
 using test::Inflate;
 using test::SameBytes;
+using test::StockCompress;
 
 const Bytes kHeader = Hex("00 57 53 09 00 00 00 00");
 const Bytes kPrologue =
@@ -66,9 +67,10 @@ TEST(GetOutputData, FurtherHeaderBytesAreKept) {
 namespace veldrin {
 namespace {
 
-// The two-piece stream must be byte for byte the one-shot compress() of the
-// pieces joined, whatever the sizes (block boundaries included).
-TEST(ZlibWrapper, TwoPiecesGiveTheOneShotStream) {
+// A buffer in one go, and the stream fed in two pieces, must be byte for
+// byte the one-shot compress() of the pieces joined, whatever the sizes
+// (block boundaries included).
+TEST(ZlibWrapper, OneGoAndTwoPiecesGiveTheOneShotStream) {
     std::uint32_t seed = 12345;
     const auto next = [&] { return seed = seed * 1103515245u + 12345u; };
     for (std::size_t size : {0u, 1u, 100u, 65536u, 300000u, 3000000u}) {
@@ -79,10 +81,14 @@ TEST(ZlibWrapper, TwoPiecesGiveTheOneShotStream) {
         const Bytes tail = {0x40, 0x00, 0x00, 0x00};
         Bytes joined = data;
         joined.insert(joined.end(), tail.begin(), tail.end());
-        Bytes oneShot, twoPieces;
-        ZlibWrapper::Instance().AppendCompressed(joined, oneShot);
-        ZlibWrapper::Instance().AppendCompressed(data, tail, twoPieces);
-        EXPECT_EQ(twoPieces, oneShot) << size;
+        Bytes oneGo;
+        ZlibWrapper::Instance().AppendCompressed(joined, oneGo);
+        ZlibStream stream({});
+        stream.Append(data);
+        const Bytes twoPieces = std::move(stream).Finish(tail);
+        const Bytes stock = StockCompress(joined);
+        EXPECT_EQ(oneGo, stock) << size;
+        EXPECT_EQ(twoPieces, stock) << size;
     }
 }
 
@@ -130,7 +136,8 @@ TEST_P(ZlibStreamChunks, GiveTheOneShotStream) {
     Bytes expected = kHeader;
     Bytes joined = data;
     joined.insert(joined.end(), last.begin(), last.end());
-    ZlibWrapper::Instance().AppendCompressed(joined, expected);
+    const Bytes stock = StockCompress(joined);
+    expected.insert(expected.end(), stock.begin(), stock.end());
     EXPECT_TRUE(SameBytes(streamed, expected));
     EXPECT_TRUE(SameBytes(Inflate(streamed, kHeader.size()), joined));
 }
@@ -143,8 +150,8 @@ INSTANTIATE_TEST_SUITE_P(Pieces, ZlibStreamChunks,
                                            Chunking{"OnePiece", 3000000, {3000000}}),
                          [](const auto& pInfo) { return std::string(pInfo.param.Name); });
 
-// A movie whose contents were compressed on the way is the very file the
-// one-shot road builds: signature, length and stream.
+// A movie whose contents were compressed on the way is the very file built
+// from the two lists at the end: signature, length, and stock zlib's stream.
 TEST(GetOutputData, FromARunningStreamIsTheOneShotFile) {
     for (std::size_t images : {0u, 1u, 40u}) {
         Bytes contents = kPrologue;
@@ -157,6 +164,19 @@ TEST(GetOutputData, FromARunningStreamIsTheOneShotFile) {
         }
         const Bytes streamed = TagMaker::Instance().GetOutputData(std::move(stream));
         EXPECT_TRUE(SameBytes(streamed, Assemble(contents, 1))) << images << " images";
+        contents.insert(contents.end(), {0x40, 0x00, 0x00, 0x00});
+        EXPECT_TRUE(SameBytes(Bytes(streamed.begin() + 8, streamed.end()), StockCompress(contents)))
+            << images << " images";
+    }
+}
+
+// A stream whose input is known takes one buffer and never outgrows it: a
+// reallocation on the last bytes would copy the whole movie (and double it).
+TEST(GetOutputData, CompressedFileStaysInItsFirstBuffer) {
+    for (std::size_t size : {0u, 45u, 100000u, 3000000u}) {
+        const Bytes contents = MixedBytes(size, 7);
+        const Bytes file = Assemble(contents, 1);
+        EXPECT_LE(file.capacity(), kHeader.size() + compressBound(static_cast<uLong>(size + 4))) << size;
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "base/error.h"
 #include "encoder/tag_maker.h"
 #include "hex.h"
@@ -152,7 +154,7 @@ TEST_F(Import, FailureLeavesTheJobAsAfterTheImagesBefore) {
         EXPECT_EQ(packer.Depth(), 3);
         packer.AddImageWithAlpha(Opaque("c.png"), u"c");
         const Bytes afresh = packer.ToByte();
-        EXPECT_EQ(packer.TakeByte(), afresh) << "the failed image left no trace in the running compression";
+        EXPECT_EQ(std::move(packer).ToByte(), afresh) << "the failed image left no trace in the running compression";
     }
 }
 
@@ -183,10 +185,10 @@ TEST_F(Import, The21846thImageIsRefused) {
     EXPECT_EQ(packer.Contents().size(), size);
 }
 
-// TakeByte finishes the compression that ran while images were added, or
-// turns the plain contents into the file; either way the file is the one
-// ToByte builds from scratch, and the packing job is spent after it.
-TEST_F(Import, TakeByteGivesTheFileToByteBuilds) {
+// Taken from a finished job, ToByte finishes the compression that ran while
+// images were added, or turns the plain contents into the file; either way
+// the file is the one built from scratch, and the packing job is spent after it.
+TEST_F(Import, TakenFileIsTheFileBuiltAfresh) {
     for (bool compress : {false, true}) {
         Packer packer(compress, 80);
         const Bytes empty = packer.ToByte();
@@ -194,14 +196,14 @@ TEST_F(Import, TakeByteGivesTheFileToByteBuilds) {
         packer.AddImageWithAlpha(Opaque("b.png"), u"b");
         const Bytes two = packer.ToByte();
         EXPECT_NE(two, empty);
-        EXPECT_EQ(packer.TakeByte(), two) << "compress " << compress;
+        EXPECT_EQ(std::move(packer).ToByte(), two) << "compress " << compress;
         EXPECT_TRUE(packer.Contents().empty());
-        EXPECT_THROW(packer.TakeByte(), std::logic_error);
+        EXPECT_THROW(std::move(packer).ToByte(), std::logic_error);
         EXPECT_THROW(packer.ToByte(), std::logic_error);
         EXPECT_THROW(packer.AddImageWithAlpha(Opaque("c.png"), u"c"), std::logic_error);
 
         Packer nothing(compress, 80);
-        EXPECT_EQ(nothing.TakeByte(), empty) << "a movie of no images, compress " << compress;
+        EXPECT_EQ(std::move(nothing).ToByte(), empty) << "a movie of no images, compress " << compress;
     }
 }
 

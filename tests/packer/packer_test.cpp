@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "hex.h"
+#include "packer/image_ids.h"
 #include "packer/packer.h"
 #include "zlib_test_util.h"
 
@@ -40,6 +43,38 @@ TEST(Packer, ToByteRepeatsAndLeavesTheJobUnchanged) {
     const Bytes first = packer.ToByte();
     EXPECT_EQ(first, packer.ToByte());
     EXPECT_EQ(packer.Contents().size(), 45u);
+}
+
+TEST(ImageIds, ThreeConsecutiveIdsAndOneDepthPerImage) {
+    struct Case {
+        std::int32_t NextId, NextDepth;
+        std::size_t Ahead;
+        ImageIds Expected;
+    };
+    const Case cases[] = {
+        {1, 1, 0, {1, 2, 3, 1}},
+        {1, 1, 2, {7, 8, 9, 3}},
+        {10, 4, 1, {13, 14, 15, 5}},
+        {1, 1, 21844, {65533, 65534, 65535, 21845}},  // the last image of a movie
+    };
+    for (const Case& c : cases) {
+        const ImageIds ids = ImageIdsAt(c.NextId, c.NextDepth, c.Ahead);
+        EXPECT_EQ(ids.Bitmap, c.Expected.Bitmap) << c.NextId << " + " << c.Ahead;
+        EXPECT_EQ(ids.Shape, c.Expected.Shape) << c.NextId << " + " << c.Ahead;
+        EXPECT_EQ(ids.Sprite, c.Expected.Sprite) << c.NextId << " + " << c.Ahead;
+        EXPECT_EQ(ids.Depth, c.Expected.Depth) << c.NextId << " + " << c.Ahead;
+    }
+}
+
+// The last image's sprite must still be a 16-bit id.
+TEST(ImageIds, RoomLeftInSixteenBits) {
+    const std::pair<std::int32_t, std::size_t> cases[] = {
+        {1, 21845}, {10, 21842}, {65533, 1}, {65534, 0}, {65535, 0}, {65536, 0}, {70000, 0},
+    };
+    for (const auto& [nextId, room] : cases) {
+        EXPECT_EQ(RoomForImages(nextId), room) << nextId;
+    }
+    EXPECT_EQ(kMaxImages, 21845);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "base/error.h"
 #include "packer/pipeline.h"
@@ -29,7 +30,7 @@ Bytes Pack(const std::vector<ImageEntry>& pEntries, unsigned pJobs, bool pCompre
     Packer packer(pCompress, 70);
     EXPECT_TRUE(AddImages(packer, pEntries, pJobs, [](std::size_t) { return true; }));
     const Bytes afresh = packer.ToByte();
-    EXPECT_EQ(packer.TakeByte(), afresh) << "taken or built afresh, the file is the same";
+    EXPECT_EQ(std::move(packer).ToByte(), afresh) << "taken or built afresh, the file is the same";
     return afresh;
 }
 
@@ -115,7 +116,7 @@ TEST(AddImages, RecordsWhatEachImageBecame) {
             }
             EXPECT_EQ(facts[k].SymbolBytes, symbol);
         }
-        packer.TakeByte();
+        (void)std::move(packer).ToByte();
         EXPECT_EQ(packer.Symbols().size(), 3u) << "the facts outlive the contents";
     }
 }

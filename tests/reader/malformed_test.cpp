@@ -36,7 +36,7 @@ Bytes VeldrinMovie(bool pCompress) {
     Packer packer(pCompress, 50);
     packer.AddImageWithAlpha(Corpus("pngsuite/basn6a08.png"), u"a");
     packer.AddImageWithAlpha(Corpus("gif/chi.gif"), u"b");
-    return packer.TakeByte();
+    return std::move(packer).ToByte();
 }
 
 struct MalformedCase {

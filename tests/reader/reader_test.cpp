@@ -23,7 +23,7 @@ TEST(ListMovie, VeldrinsMoviesRoundTrip) {
         for (int i = 0; i < 3; ++i) {
             packer.AddImageWithAlpha(Corpus(files[i]), names[i]);
         }
-        const Bytes movie = packer.TakeByte();
+        const Bytes movie = std::move(packer).ToByte();
         const MovieListing listing = ListMovie(movie, "lib.swf");
         EXPECT_EQ(listing.Signature, compress ? "CWS" : "FWS");
         EXPECT_EQ(listing.Version, 9);
@@ -51,7 +51,7 @@ TEST(ListMovie, VeldrinsMoviesRoundTrip) {
 }
 
 TEST(ListMovie, EmptyMovieHasNoPlacements) {
-    const Bytes movie = Packer(true, 80).TakeByte();
+    const Bytes movie = Packer(true, 80).ToByte();
     const MovieListing listing = ListMovie(movie, "empty.swf");
     EXPECT_EQ(listing.MovieBytes, 57u);
     EXPECT_TRUE(listing.Placements.empty());
