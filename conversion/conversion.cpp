@@ -20,9 +20,10 @@ void CheckOutputIsNoInput(const std::filesystem::path& pOutput, const std::vecto
     if (!output) {
         return;
     }
-    for (const ConversionEntry& entry : pEntries) {
-        if (ExistingFileId(entry.FileName) == output) {
-            throw Error(TargetName(pOutput) + ": cannot write: it is the input image " + entry.FileName.string());
+    for (std::size_t i = 0; i < pEntries.size(); ++i) {
+        if (ExistingFileId(pEntries[i].FileName) == output) {
+            throw EntryError(
+                TargetName(pOutput) + ": cannot write: it is the input image " + pEntries[i].FileName.string(), i);
         }
     }
 }
@@ -32,8 +33,9 @@ void CheckOutputIsNoInput(const std::filesystem::path& pOutput, const std::vecto
 void CheckCount(const Packer& pPacker, const std::vector<ConversionEntry>& pEntries) {
     const std::size_t room = pPacker.RoomForImages();
     if (pEntries.size() > room) {
-        throw Error(pEntries[room].FileName.string() + ": a movie holds at most " + std::to_string(room) +
-                    " images (character ids are 16-bit)");
+        throw EntryError(pEntries[room].FileName.string() + ": a movie holds at most " + std::to_string(room) +
+                             " images (character ids are 16-bit)",
+                         room);
     }
 }
 
@@ -58,21 +60,30 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
     Packer packer(pRequest.CompFlag, pRequest.JpegQuality);
     CheckCount(packer, pEntries);
     // After a stop nothing more is reported and nothing written.
-    const bool completed = AddImages(
-        packer, pEntries, pRequest.Jobs,
-        [&](std::size_t pDone) {
-            if (stop.stop_requested()) {
-                return false;
-            }
-            pReporter.UpdateProgress(static_cast<std::int32_t>(pDone));
-            return true;
-        },
-        stop);
+    std::size_t done = 0;
+    bool completed = false;
+    try {
+        completed = AddImages(
+            packer, pEntries, pRequest.Jobs,
+            [&](std::size_t pDone) {
+                done = pDone;
+                if (stop.stop_requested()) {
+                    return false;
+                }
+                pReporter.UpdateProgress(static_cast<std::int32_t>(pDone));
+                return true;
+            },
+            stop);
+    } catch (const Error& e) {
+        // Entries fail in list order, after every one before them was added.
+        throw EntryError(e.what(), done);
+    }
     if (!completed) {
         return ConversionResult::Stopped;
     }
     const Bytes movie = std::move(packer).ToByte();  // spends the job; its symbols' facts stay
-    if (stop.stop_requested()) {                     // finishing a compressed movie takes a moment too
+    // A stop while a compressed movie was finished counts too.
+    if (stop.stop_requested()) {
         return ConversionResult::Stopped;
     }
     MovieSummary summary = Summarise(packer, pEntries, movie.size());

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <stop_token>
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "packer/output_file.h"  // WriteOutputFile, for a movie's companion files (a manifest) too
 #include "packer/pipeline.h"
 
@@ -39,6 +41,18 @@ public:
 
 enum class ConversionResult { Completed, Stopped };
 
+// A conversion that failed at one of its entries. The message is the entry's
+// own error, word for word; Entry() is the entry's position in the list given
+// to Convert, so that a front end can point at it.
+class EntryError : public Error {
+public:
+    EntryError(const std::string& pMessage, std::size_t pEntry) : Error(pMessage), m_iEntry(pEntry) {}
+    std::size_t Entry() const { return m_iEntry; }
+
+private:
+    std::size_t m_iEntry;
+};
+
 // One image as the written movie holds it.
 struct ImageSummary {
     std::filesystem::path FileName;
@@ -58,9 +72,9 @@ struct MovieSummary {
 // that is one of the images and more images than a movie holds before any
 // image is read, packs every entry in order (progress after each), writes
 // the movie (WriteOutputFile), reports "complete!!" and progress 0. Throws
-// veldrin::Error, naming the file, on any failure; the output path is then
-// left exactly as it was (unless writing in place failed part-way, which
-// the message says).
+// veldrin::Error, naming the file, on any failure (an EntryError when an
+// entry failed or was refused); the output path is then left exactly as it
+// was (unless writing in place failed part-way, which the message says).
 ConversionResult Convert(const ConversionRequest& pRequest, const std::vector<ConversionEntry>& pEntries,
                          ConversionReporter& pReporter);
 // The same, and once the movie is written, pSummary describes it (left

@@ -6,10 +6,16 @@
 #include <png.h>
 #include <turbojpeg.h>
 
+#include <cstdio>
 #include <memory>
 #include <type_traits>
 
 namespace veldrin {
+
+struct FileCloser {
+    void operator()(std::FILE* pFile) const noexcept { std::fclose(pFile); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 // libpng's read struct with its info struct; they are destroyed together.
 class PngReadStruct {

@@ -3,6 +3,7 @@
 // The per-format decoders behind DecodeImage, and the size rules they share.
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <stop_token>
 #include <string>
@@ -10,6 +11,11 @@
 #include "imaging/imaging.h"
 
 namespace veldrin {
+
+// The file errors that reading and probing share.
+[[noreturn]] void ThrowCannotRead(const std::filesystem::path& pFile, int pErrno);
+[[noreturn]] void ThrowNotAnImage(const std::string& pName);
+[[noreturn]] void ThrowTooLarge(const std::filesystem::path& pFile, std::uintmax_t pSize);
 
 // Throws Error unless W x H is non-empty and within kMaxSide and kMaxPixels.
 // Every decoder calls it on the header's size, before allocating pixels.

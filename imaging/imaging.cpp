@@ -10,6 +10,7 @@
 #include "base/error.h"
 #include "base/memory.h"
 #include "base/stop.h"
+#include "imaging/c_handles.h"
 #include "imaging/decoders.h"
 
 namespace veldrin {
@@ -20,17 +21,8 @@ namespace {
 // for a stop.
 constexpr std::size_t kPiece = std::size_t{4} << 20;
 
-struct FileCloser {
-    void operator()(std::FILE* pFile) const noexcept { std::fclose(pFile); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
 bool StartsWith(std::span<const std::uint8_t> pData, std::span<const std::uint8_t> pPrefix) {
     return pData.size() >= pPrefix.size() && std::equal(pPrefix.begin(), pPrefix.end(), pData.begin());
-}
-
-[[noreturn]] void ThrowCannotRead(const std::filesystem::path& pFile, int pErrno) {
-    throw Error(pFile.string() + ": cannot read: " + std::generic_category().message(pErrno));
 }
 
 std::string SizeText(std::uint64_t pWidth, std::uint64_t pHeight) {
@@ -58,14 +50,18 @@ ImageFormat SniffFormat(std::span<const std::uint8_t> pData) {
     return ImageFormat::Unknown;
 }
 
-namespace {
+void ThrowCannotRead(const std::filesystem::path& pFile, int pErrno) {
+    throw Error(pFile.string() + ": cannot read: " + std::generic_category().message(pErrno));
+}
 
-[[noreturn]] void ThrowNotAnImage(const std::string& pName) { throw Error(pName + ": not a PNG, JPEG or GIF image"); }
+void ThrowNotAnImage(const std::string& pName) { throw Error(pName + ": not a PNG, JPEG or GIF image"); }
 
-[[noreturn]] void ThrowTooLarge(const std::filesystem::path& pFile, std::uintmax_t pSize) {
+void ThrowTooLarge(const std::filesystem::path& pFile, std::uintmax_t pSize) {
     throw Error(pFile.string() + ": the file is " + std::to_string(pSize) + " bytes, larger than Veldrin reads (" +
                 std::to_string(kMaxFileBytes >> 30) + " GiB)");
 }
+
+namespace {
 
 // Reads pFile whole. pCheckStart sees the first bytes (up to kSniffBytes)
 // before the rest is read, so a file can be refused without reading it all.

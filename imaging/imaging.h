@@ -48,6 +48,20 @@ std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& pFile);
 // read in pieces, a stop looked for between them.
 std::vector<std::uint8_t> ReadImageFile(const std::filesystem::path& pFile, std::stop_token pStop = {});
 
+// What a file's header says, read without decoding any pixel.
+struct ImageHeader {
+    ImageFormat Format = ImageFormat::Unknown;
+    std::uint32_t Width = 0;
+    std::uint32_t Height = 0;
+};
+
+// Reads only as far as the image's size: the PNG and GIF headers, the JPEG
+// markers up to the frame header (seeking over the others). Throws the Error
+// a decode would give for a file that is not a PNG, JPEG or GIF, is cut short
+// before its size, or has a size Veldrin refuses; a file that passes may still
+// fail to decode further on. Cheap enough to ask for every file a user adds.
+ImageHeader ReadImageHeader(const std::filesystem::path& pFile);
+
 // Decodes a PNG, JPEG or GIF by its content. pName only appears in error
 // messages (the file path as the user gave it). All functions here are
 // safe to call from several threads at once.

@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "conversion/conversion.h"
+#include "conversion/image_check.h"
 #include "encoder/byte_writer.h"
 #include "png_writer.h"
 
@@ -143,6 +144,51 @@ TEST_F(Conversion, OutputIsTheSameWhateverTheJobs) {
     Convert(Request("one.swf", 1), entries, a);
     Convert(Request("many.swf", 4), entries, b);
     EXPECT_EQ(ReadFile(m_dir / "one.swf"), ReadFile(m_dir / "many.swf"));
+}
+
+// The front ends point at the entry that failed; the message stays the one
+// the entry's own error gives.
+TEST_F(Conversion, AFailingEntryIsNamedByItsPosition) {
+    for (std::size_t broken = 0; broken < 4; ++broken) {
+        auto entries = Images(4);
+        WriteFile(entries[broken].FileName, {'n', 'o', 't'});
+        const std::string expected = ImageProblem(entries[broken].FileName);
+        ASSERT_NE(expected, "");
+        for (unsigned jobs : {1u, 3u}) {
+            RecordingReporter reporter;
+            try {
+                Convert(Request("out.swf", jobs), entries, reporter);
+                ADD_FAILURE() << "no error";
+            } catch (const EntryError& e) {
+                EXPECT_EQ(e.Entry(), broken) << jobs << " jobs";
+                EXPECT_EQ(std::string(e.what()), expected);
+            }
+            EXPECT_EQ(reporter.Events.size(), 1 + broken) << "progress up to the entry before";
+        }
+    }
+}
+
+TEST_F(Conversion, AFailureWritingTheMovieNamesNoEntry) {
+    const auto entries = Images(2);
+    std::filesystem::create_directories(m_dir / "taken.swf" / "inside");
+    RecordingReporter reporter;
+    try {
+        Convert(Request("taken.swf"), entries, reporter);
+        ADD_FAILURE() << "no error";
+    } catch (const EntryError&) {
+        ADD_FAILURE() << "the movie failed, not an entry";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("taken.swf"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(Conversion, ImageProblemReadsTheHeaderOnly) {
+    const auto entries = Images(1);
+    EXPECT_EQ(ImageProblem(entries[0].FileName), "");
+    WriteFile(m_dir / "notes.png", {'h', 'i'});
+    EXPECT_EQ(ImageProblem(m_dir / "notes.png"), (m_dir / "notes.png").string() + ": not a PNG, JPEG or GIF image");
+    const std::string missing = ImageProblem(m_dir / "gone.png");
+    EXPECT_EQ(missing.rfind((m_dir / "gone.png").string() + ": cannot read: ", 0), 0u) << missing;
 }
 
 // The summary describes the file on disk, and only once it is there.

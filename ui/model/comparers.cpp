@@ -3,6 +3,7 @@
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/stringpiece.h>
+#include <unicode/uversion.h>
 
 #include <string>
 #include <utility>
@@ -69,6 +70,14 @@ std::int32_t ComparerFileSize::Compare(const ResourceItem& pX, const ResourceIte
         return -1;
     }
     return pX.FileSize() > pY.FileSize() ? 1 : 0;
+}
+
+std::string CollationLibraryVersion() {
+    UVersionInfo version;
+    u_getVersion(version);
+    char text[U_MAX_VERSION_STRING_LENGTH] = {};
+    u_versionToString(version, text);
+    return text;
 }
 
 }  // namespace veldrin

@@ -54,4 +54,7 @@ public:
     std::int32_t Compare(const ResourceItem& pX, const ResourceItem& pY) const;  // exactly -1, 0 or 1
 };
 
+// The version of ICU, the collation library, as it runs ("72.1").
+std::string CollationLibraryVersion();
+
 }  // namespace veldrin

@@ -1,5 +1,6 @@
 #include "ui/model/resource_item.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <random>
@@ -33,14 +34,13 @@ ResourceItem::ResourceItem(std::filesystem::path pFileName)
       m_strInstanceName(DeriveInstanceName(m_strFileName.native())),
       m_fFileSize(KilobytesOf(m_strFileName)) {}
 
-bool IsDropImageExtension(std::string_view pExtension) {
-    static constexpr std::array<std::string_view, 6> kTaken = {".jpg", ".JPG", ".png", ".PNG", ".gif", ".GIF"};
-    for (const std::string_view taken : kTaken) {
-        if (pExtension == taken) {
-            return true;
-        }
-    }
-    return false;
+bool IsImageExtension(std::string_view pExtension) {
+    static constexpr std::array<std::string_view, 4> kTaken = {".png", ".jpg", ".jpeg", ".gif"};
+    const auto sameIgnoringCase = [pExtension](std::string_view pTaken) {
+        return std::equal(pExtension.begin(), pExtension.end(), pTaken.begin(), pTaken.end(),
+                          [](char pX, char pY) { return (pX >= 'A' && pX <= 'Z' ? pX - 'A' + 'a' : pX) == pY; });
+    };
+    return std::any_of(kTaken.begin(), kTaken.end(), sameIgnoringCase);
 }
 
 }  // namespace veldrin

@@ -26,16 +26,25 @@ public:
     void SetInstanceName(std::u16string pInstanceName) { m_strInstanceName = std::move(pInstanceName); }
     float FileSize() const { return m_fFileSize; }  // kilobytes of 1024 bytes
 
+    // Why the file cannot be converted, as its header check found (empty
+    // while unchecked or fine), and why the last conversion failed on it.
+    const std::string& Problem() const { return m_strProblem; }
+    void SetProblem(std::string pProblem) { m_strProblem = std::move(pProblem); }
+    const std::string& Failure() const { return m_strFailure; }
+    void SetFailure(std::string pFailure) { m_strFailure = std::move(pFailure); }
+
 private:
     std::int32_t m_iUniqueIndex;
     std::filesystem::path m_strFileName;
     std::string m_strWorkFileName;
     std::u16string m_strInstanceName;
     float m_fFileSize;
+    std::string m_strProblem;
+    std::string m_strFailure;
 };
 
-// Whether a dropped file's extension is one the list takes. Exact match:
-// ".Jpg", ".jpeg" and ".PnG" are not taken.
-bool IsDropImageExtension(std::string_view pExtension);
+// Whether an extension names a format the list takes (PNG, JPEG, GIF), in any
+// letter case: ".png", ".Jpg", ".JPEG" and ".gif" are, ".swf" and "" are not.
+bool IsImageExtension(std::string_view pExtension);
 
 }  // namespace veldrin

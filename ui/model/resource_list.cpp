@@ -1,8 +1,11 @@
 #include "ui/model/resource_list.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "base/utf.h"
+#include "conversion/instance_name.h"
 #include "ui/model/comparers.h"
 #include "ui/model/size_text.h"
 
@@ -60,6 +63,74 @@ void ResourceList::SortByColumn(std::size_t pColumn) {
     }
 }
 
+bool ResourceList::Rename(std::size_t pRow, std::u16string pInstanceName) {
+    if (pInstanceName.empty() || pRow >= m_listResourceItems.size()) {
+        return false;
+    }
+    m_listResourceItems[pRow].SetInstanceName(std::move(pInstanceName));
+    return true;
+}
+
+std::set<std::size_t> ResourceList::MoveUp(const std::set<std::size_t>& pPositions) {
+    if (pPositions.empty() || *pPositions.begin() == 0 || *pPositions.rbegin() >= Size()) {
+        return pPositions;
+    }
+    std::set<std::size_t> moved;
+    for (const std::size_t position : pPositions) {  // ascending: each swaps with an unmoved one
+        std::swap(m_listResourceItems[position - 1], m_listResourceItems[position]);
+        moved.insert(position - 1);
+    }
+    return moved;
+}
+
+std::set<std::size_t> ResourceList::MoveDown(const std::set<std::size_t>& pPositions) {
+    if (pPositions.empty() || *pPositions.rbegin() + 1 >= Size()) {
+        return pPositions;
+    }
+    std::set<std::size_t> moved;
+    for (auto it = pPositions.rbegin(); it != pPositions.rend(); ++it) {
+        std::swap(m_listResourceItems[*it], m_listResourceItems[*it + 1]);
+        moved.insert(*it + 1);
+    }
+    return moved;
+}
+
+std::set<std::size_t> ResourceList::MoveTo(const std::set<std::size_t>& pPositions, std::size_t pBefore) {
+    std::vector<ResourceItem> taken;
+    std::vector<ResourceItem> rest;
+    std::size_t insertAt = 0;
+    for (std::size_t i = 0; i < m_listResourceItems.size(); ++i) {
+        if (i == pBefore) {
+            insertAt = rest.size();
+        }
+        (pPositions.contains(i) ? taken : rest).push_back(std::move(m_listResourceItems[i]));
+    }
+    if (pBefore >= m_listResourceItems.size()) {
+        insertAt = rest.size();
+    }
+    std::set<std::size_t> moved;
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        moved.insert(insertAt + i);
+    }
+    rest.insert(rest.begin() + static_cast<std::ptrdiff_t>(insertAt), std::make_move_iterator(taken.begin()),
+                std::make_move_iterator(taken.end()));
+    m_listResourceItems = std::move(rest);
+    return moved;
+}
+
+ResourceItem* ResourceList::Find(const std::filesystem::path& pFileName) {
+    const auto it = std::find_if(
+        m_listResourceItems.begin(), m_listResourceItems.end(),
+        [&pFileName](const ResourceItem& pItem) { return pItem.FileName().native() == pFileName.native(); });
+    return it == m_listResourceItems.end() ? nullptr : &*it;
+}
+
+void ResourceList::ClearFailures() {
+    for (ResourceItem& item : m_listResourceItems) {
+        item.SetFailure({});
+    }
+}
+
 void ResourceList::ResetColumnSwitches(std::size_t pCount) { m_listColumnSwitch.assign(pCount, false); }
 
 std::string ResourceList::RowText(std::size_t pRow, std::size_t pColumn) const {
@@ -82,6 +153,45 @@ std::vector<ConversionEntry> ResourceList::Snapshot() const {
         entries.push_back(ConversionEntry{item.FileName(), item.InstanceName()});
     }
     return entries;
+}
+
+namespace {
+
+void AddLine(std::string& pText, const std::string& pLine) {
+    if (!pLine.empty()) {
+        pText += (pText.empty() ? "" : "\n") + pLine;
+    }
+}
+
+}  // namespace
+
+std::vector<RowMark> RowMarks(const ResourceList& pList) {
+    std::vector<std::u16string> names;
+    names.reserve(pList.Size());
+    for (const ResourceItem& item : pList.Items()) {
+        names.push_back(item.InstanceName());
+    }
+    const std::vector<std::size_t> first = FirstWithSameName(names);
+    std::vector<RowMark> marks(pList.Size());
+    for (std::size_t row = 0; row < marks.size(); ++row) {
+        const ResourceItem& item = pList.Items()[row];
+        RowMark& mark = marks[row];
+        AddLine(mark.Text, item.Failure());
+        if (item.Problem() != item.Failure()) {
+            AddLine(mark.Text, item.Problem());
+        }
+        if (!mark.Text.empty()) {
+            mark.Kind = MarkKind::Problem;
+        }
+        if (first[row] != kUnique) {
+            AddLine(mark.Text, "Row " + std::to_string(first[row] + 1) + " has the instance name \"" +
+                                   Utf8FromUtf16(names[row]) + "\" too: only the first is reachable by that name");
+            if (mark.Kind == MarkKind::None) {
+                mark.Kind = MarkKind::SameName;
+            }
+        }
+    }
+    return marks;
 }
 
 std::int32_t ProgressPercent(std::int32_t pCount, std::int32_t pTotal) {

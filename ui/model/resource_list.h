@@ -35,6 +35,25 @@ public:
     // the list when the switch is now on: the first click sorts descending.
     void SortByColumn(std::size_t pColumn);
 
+    // Gives the entry at pRow a new instance name, the one a conversion
+    // uses. An empty name is refused: returns false and changes nothing.
+    bool Rename(std::size_t pRow, std::u16string pInstanceName);
+
+    // Moves the entries at pPositions one place up (towards the first) or
+    // down, each keeping its place among the others moved; nothing moves when
+    // one of them is already at that end. Returns their new positions.
+    std::set<std::size_t> MoveUp(const std::set<std::size_t>& pPositions);
+    std::set<std::size_t> MoveDown(const std::set<std::size_t>& pPositions);
+    // Takes the entries at pPositions out, in their order, and puts them back
+    // together before the entry that stood at pBefore (at the end when pBefore
+    // is Size()). Returns their new positions.
+    std::set<std::size_t> MoveTo(const std::set<std::size_t>& pPositions, std::size_t pBefore);
+
+    // The entry whose FileName is exactly pFileName, or none.
+    ResourceItem* Find(const std::filesystem::path& pFileName);
+    // Forgets why earlier conversions failed.
+    void ClearFailures();
+
     // All switches off, one per column.
     void ResetColumnSwitches(std::size_t pCount = kColumnCount);
     const std::vector<bool>& ColumnSwitches() const { return m_listColumnSwitch; }
@@ -51,6 +70,16 @@ private:
     std::vector<ResourceItem> m_listResourceItems;
     std::vector<bool> m_listColumnSwitch = std::vector<bool>(kColumnCount, false);
 };
+
+// What a row is marked with, beside its texts: why it cannot be converted
+// (its header check, or the last conversion), or that an earlier row has the
+// same instance name, which in the movie only the first is reachable by.
+enum class MarkKind { None, SameName, Problem };
+struct RowMark {
+    MarkKind Kind = MarkKind::None;
+    std::string Text;  // UTF-8, one line per reason
+};
+std::vector<RowMark> RowMarks(const ResourceList& pList);
 
 // The progress bar's value: pCount × 100 / pTotal to the nearest integer, an
 // exact half going to the even neighbour (1 of 8 gives 12, 3 of 8 gives 38);

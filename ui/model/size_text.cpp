@@ -97,4 +97,13 @@ std::string SizeText(float pFileSize, const char* pLocale) {
     return FixedTwoDecimals(pFileSize, DecimalSeparator(icu::Locale(IcuLocaleName(pLocale).c_str()))) + "KB";
 }
 
+std::string ByteSizeText(std::uintmax_t pBytes) {
+    constexpr std::uintmax_t kMegabyte = 1024 * 1024;
+    const std::string separator = DecimalSeparator(icu::Locale(IcuLocaleName(EnvironmentLocale("LC_NUMERIC")).c_str()));
+    if (pBytes < kMegabyte) {
+        return FixedTwoDecimals(static_cast<float>(pBytes) / 1024.0f, separator) + "KB";
+    }
+    return FixedTwoDecimals(static_cast<float>(static_cast<double>(pBytes) / kMegabyte), separator) + "MB";
+}
+
 }  // namespace veldrin

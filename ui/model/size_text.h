@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace veldrin {
@@ -11,6 +12,10 @@ namespace veldrin {
 // LANG), the second the POSIX locale named.
 std::string SizeText(float pFileSize);
 std::string SizeText(float pFileSize, const char* pLocale);
+
+// A file's size the same way (the environment's number locale), in KB below a
+// megabyte and in MB from there ("0.06KB", "1.50MB").
+std::string ByteSizeText(std::uintmax_t pBytes);
 
 // The fixed-point digits alone, with the given separator.
 std::string FixedTwoDecimals(float pValue, const std::string& pSeparator);

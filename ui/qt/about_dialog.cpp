@@ -1,7 +1,10 @@
 #include "ui/qt/about_dialog.h"
 
 #include <QLabel>
+#include <QVBoxLayout>
 
+#include "conversion/versions.h"
+#include "ui/model/comparers.h"
 #include "ui/qt/layout_scale.h"
 
 namespace veldrin {
@@ -11,14 +14,26 @@ constexpr Qt::WindowFlags kFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::Wi
                                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                                    Qt::MSWindowsFixedSizeDialogHint;
 
+QString Line(const std::string& pName, const std::string& pVersion, bool pBuiltAgainst = false) {
+    return QString::fromStdString(pName + " " + pVersion + (pBuiltAgainst ? " (built against)" : "") + "\n");
+}
+
+// One line per library, with the version it runs with where it can say so
+// (the others the version Veldrin was built against, and saying so); zlib
+// last, so that its notice and address follow its own line.
+QString LibraryLines() {
+    QString lines = Line("Qt", qVersion());
+    QString zlib;
+    for (const LibraryVersion& library : LibraryVersions()) {
+        const QString line = Line(library.Name, library.Version, library.BuiltAgainst);
+        (library.Name == "zlib" ? zlib : lines) += line;
+    }
+    return lines + Line("ICU", CollationLibraryVersion()) + zlib;
+}
+
 }  // namespace
 
-AboutDialog::AboutDialog(QWidget* pParent) : QDialog(pParent, kFlags) {
-    setObjectName(QStringLiteral("AboutDialog"));
-    setWindowTitle(QStringLiteral("About Veldrin"));
-    const LayoutScale scale(font());
-    setFixedSize(scale.Size(354, 108));
-
+QString AboutDialog::AboutText() {
     QString text;
     text += QStringLiteral("Veldrin v" VELDRIN_VERSION
                            "\n"
@@ -26,16 +41,30 @@ AboutDialog::AboutDialog(QWidget* pParent) : QDialog(pParent, kFlags) {
     text += QStringLiteral(
         "URL: https://veldrin.example.org/ \n"
         "\n");
+    text += LibraryLines();
     text += QStringLiteral(
-        "zlib (zlib1.dll)\n"
         "Copyright (C) 1995-2022 Jean-loup Gailly and Mark Adler\n"
         "URL: https://zlib.net/");
+    return text;
+}
 
-    textLabel = new QLabel(text, this);
+AboutDialog::AboutDialog(QWidget* pParent) : QDialog(pParent, kFlags) {
+    setObjectName(QStringLiteral("AboutDialog"));
+    setWindowTitle(QStringLiteral("About Veldrin"));
+    const LayoutScale scale(font());
+
+    textLabel = new QLabel(AboutText(), this);
     textLabel->setObjectName(QStringLiteral("textLabel"));
-    textLabel->setGeometry(scale.Rect(5, 10, 340, 90));
     textLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     textLabel->setTextFormat(Qt::PlainText);
+    textLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(scale.X(5), scale.Y(10), scale.X(9), scale.Y(8));
+    layout->addWidget(textLabel);
+    // As large as its text needs, at least the designed size; not resizable.
+    textLabel->setMinimumSize(scale.Size(340, 90));
+    setFixedSize(sizeHint());
 }
 
 }  // namespace veldrin

@@ -86,16 +86,24 @@ void ConversionWorker::Wait() {
 bool ConversionWorker::IsAlive() const { return m_bAlive; }
 
 void ConversionWorker::Run() {
+    m_iFailedEntry = m_entries.size();
     try {
-        Convert(m_request, m_entries, *this);
+        const ConversionResult result = Convert(m_request, m_entries, *this, m_summary);
+        m_outcome = result == ConversionResult::Completed ? Outcome::Completed : Outcome::Stopped;
     } catch (const std::exception& e) {
+        m_outcome = Outcome::Failed;
         // One line on the debug channel and in the status label, whatever the file names hold.
-        const std::string message = EscapeControlCharacters(e.what());
-        std::fprintf(stderr, "%s\n", message.c_str());
-        UpdateStatusLabel("error: " + message);
+        m_strFailure = EscapeControlCharacters(e.what());
+        if (const auto* entryError = dynamic_cast<const EntryError*>(&e)) {
+            m_iFailedEntry = entryError->Entry();
+        }
+        std::fprintf(stderr, "%s\n", m_strFailure.c_str());
+        UpdateStatusLabel("error: " + m_strFailure);
     } catch (...) {
-        std::fprintf(stderr, "%s\n", "conversion failed: unknown error");
-        UpdateStatusLabel("error: conversion failed: unknown error");
+        m_outcome = Outcome::Failed;
+        m_strFailure = "conversion failed: unknown error";
+        std::fprintf(stderr, "%s\n", m_strFailure.c_str());
+        UpdateStatusLabel("error: " + m_strFailure);
     }
     m_bAlive = false;
     // Not waited for, and sent after a stop too (only reports are called off):

@@ -64,6 +64,16 @@ public:
     void Wait();  // window thread; safe once RequestStop() has been called
     bool IsAlive() const;
 
+    // How the body ended; read on the window thread once its end is told.
+    enum class Outcome { Running, Completed, Stopped, Failed };
+    Outcome Result() const { return m_outcome; }
+    const std::string& FailureMessage() const { return m_strFailure; }  // one line
+    // The entry the conversion failed at, when it was one; entries' size() otherwise.
+    std::size_t FailedEntry() const { return m_iFailedEntry; }
+    const ConversionRequest& Request() const { return m_request; }
+    const MovieSummary& Summary() const { return m_summary; }  // once Completed
+    const std::vector<ConversionEntry>& Entries() const { return m_entries; }
+
 private:
     void Run();
     void UpdateStatusLabel(const std::string& pStr) override;
@@ -77,6 +87,11 @@ private:
     std::vector<ConversionEntry> m_entries;
     std::thread m_thread;
     std::atomic<bool> m_bAlive{false};
+    // Written by the worker before it posts its end, read after.
+    Outcome m_outcome = Outcome::Running;
+    std::string m_strFailure;
+    std::size_t m_iFailedEntry = 0;
+    MovieSummary m_summary;
 };
 
 }  // namespace veldrin

@@ -1,37 +1,84 @@
 #include "ui/qt/file_dialogs.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+
 namespace veldrin {
 namespace {
 
 // Qt reads the patterns from the last parentheses and, with the details
-// hidden, lists the name before them: "Image file(*.png)".
-std::unique_ptr<QFileDialog> MakeDialog(QWidget* pParent, const QString& pTitle, const QString& pFilter) {
+// hidden, lists the text before them: "Image file(*.png)". The dialog's
+// matching ignores letter case, so "*.png" lists "LOGO.PNG" too.
+const QString kImagesFilter = QStringLiteral("Images (*.png *.jpg *.jpeg *.gif) (*.png *.jpg *.jpeg *.gif)");
+const QString kPngFilter = QStringLiteral("Image file(*.png) (*.png)");
+const QString kSwfFilter = QStringLiteral("SWF file(*.swf) (*.swf)");
+
+std::unique_ptr<QFileDialog> MakeDialog(QWidget* pParent, const QString& pTitle, const QStringList& pFilters) {
     auto dialog = std::make_unique<QFileDialog>(pParent, pTitle);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setOption(QFileDialog::HideNameFilterDetails);
-    dialog->setNameFilter(pFilter);
+    dialog->setNameFilters(pFilters);
     return dialog;
+}
+
+// The names in the dialog's name field: each quoted one, and the text between
+// quoted ones (or all of it, with no quotes) as one more name.
+QStringList TypedNames(const QString& pText) {
+    QStringList names;
+    const QStringList parts = pText.split(u'"');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString part = i % 2 == 1 ? parts[i] : parts[i].trimmed();
+        if (!part.isEmpty()) {
+            names << part;
+        }
+    }
+    return names;
 }
 
 }  // namespace
 
 std::unique_ptr<QFileDialog> MakeOpenFileDialog(QWidget* pParent) {
-    auto dialog = MakeDialog(pParent, QStringLiteral("Open File"), QStringLiteral("Image file(*.png) (*.png)"));
+    auto dialog = MakeDialog(pParent, QStringLiteral("Open File"), {kImagesFilter, kPngFilter});
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     return dialog;
 }
 
-std::unique_ptr<QFileDialog> MakeSaveFileDialog(QWidget* pParent) {
-    auto dialog = MakeDialog(pParent, QStringLiteral("Save File"), QStringLiteral("SWF file(*.swf) (*.swf)"));
+std::unique_ptr<QFileDialog> MakeSaveFileDialog(QWidget* pParent, const QString& pProposed) {
+    auto dialog = MakeDialog(pParent, QStringLiteral("Save File"), {kSwfFilter});
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setDefaultSuffix(QStringLiteral("swf"));
+    const QFileInfo proposed(pProposed);
+    if (QFileInfo(pProposed).isAbsolute()) {
+        dialog->setDirectory(proposed.absolutePath());
+    }
+    dialog->selectFile(proposed.fileName());
     return dialog;
 }
 
 QStringList RunFileDialog(QFileDialog& pDialog) {
-    return pDialog.exec() == QDialog::Accepted ? pDialog.selectedFiles() : QStringList();
+    if (pDialog.exec() != QDialog::Accepted) {
+        return {};
+    }
+    return pDialog.fileMode() == QFileDialog::ExistingFiles ? ChosenFiles(pDialog) : pDialog.selectedFiles();
+}
+
+QStringList ChosenFiles(const QFileDialog& pDialog) {
+    QStringList files = pDialog.selectedFiles();
+    const auto* nameField = pDialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (nameField == nullptr) {
+        return files;
+    }
+    const QDir folder = pDialog.directory();
+    for (const QString& name : TypedNames(nameField->text())) {
+        const QString path = QDir::cleanPath(folder.absoluteFilePath(name));
+        if (!files.contains(path) && QFileInfo(path).isFile()) {
+            files << path;
+        }
+    }
+    return files;
 }
 
 }  // namespace veldrin

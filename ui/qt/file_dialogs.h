@@ -8,15 +8,23 @@
 
 namespace veldrin {
 
-// The Add dialog: "Open File", several existing files, one filter listed as
-// "Image file(*.png)". A name typed by hand is taken whatever its extension.
+// The Add dialog: "Open File", several existing files. The first filter,
+// "Images (*.png *.jpg *.jpeg *.gif)", lists every format Veldrin packs in
+// any letter case; "Image file(*.png)" is the second choice. A name typed by
+// hand is taken whatever its extension.
 std::unique_ptr<QFileDialog> MakeOpenFileDialog(QWidget* pParent);
 
 // The Convert dialog: "Save File", listed as "SWF file(*.swf)"; a bare name
-// gets ".swf" and an existing file must be confirmed.
-std::unique_ptr<QFileDialog> MakeSaveFileDialog(QWidget* pParent);
+// gets ".swf" and an existing file must be confirmed. Opens on pProposed: its
+// folder, its name filled in.
+std::unique_ptr<QFileDialog> MakeSaveFileDialog(QWidget* pParent, const QString& pProposed);
 
 // Runs a dialog; the chosen paths, or none when it was cancelled.
 QStringList RunFileDialog(QFileDialog& pDialog);
+
+// Every file an accepted open dialog names: the selection, and names typed
+// beside it. The dialog itself drops an unquoted name typed after a quoted
+// one ("a.png" photo.jpg), and a name its filter does not list.
+QStringList ChosenFiles(const QFileDialog& pDialog);
 
 }  // namespace veldrin

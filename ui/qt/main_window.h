@@ -1,12 +1,16 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "ui/model/resource_list.h"
@@ -23,11 +27,15 @@ class QPushButton;
 class QSlider;
 class QStatusBar;
 class QTableView;
+class QToolButton;
 class QAction;
 
 namespace veldrin {
 
+class AboutDialog;
 class ConversionWorker;
+class ElidedLabel;
+class ImageChecker;
 class ResourceTableModel;
 
 // The main window: the image list, Add/Remove, the conversion options and
@@ -37,23 +45,29 @@ class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // The two file dialogs, replaceable so that tests need no user.
+    // The file dialogs and the file manager, replaceable so that tests need no user.
     using OpenFileDialog = std::function<QStringList(QWidget* pParent)>;
-    using SaveFileDialog = std::function<QString(QWidget* pParent)>;
+    // pProposed: the path the dialog opens on (its folder, its name filled in).
+    using SaveFileDialog = std::function<QString(QWidget* pParent, const QString& pProposed)>;
+    using FolderOpener = std::function<void(const QString& pFolder)>;
 
     explicit MainWindow(QWidget* pParent = nullptr);
     ~MainWindow() override;
 
     void SetOpenFileDialog(OpenFileDialog pDialog) { m_openFileDialog = std::move(pDialog); }
     void SetSaveFileDialog(SaveFileDialog pDialog) { m_saveFileDialog = std::move(pDialog); }
+    void SetFolderOpener(FolderOpener pOpener) { m_folderOpener = std::move(pOpener); }
 
     void InitImageTable();
-    void AddItem(const QString& pFileName);
+    // Appends the file unless the list holds it; returns whether it did. Its
+    // header is checked in the background.
+    bool AddItem(const QString& pFileName);
     void RebuildRows();
     // What a worker reports, applied here on the window thread.
     void UpdateProgress(std::int32_t pCount, std::int32_t pTotal);
     void UpdateStatusLabel(const QString& pStr);
-    // A worker's body has returned; the worker is destroyed here.
+    // A worker's body has returned: its result or failure is shown (not
+    // after a stop), and the worker is destroyed here.
     void OnConversionEnded(ConversionWorker* pWorker);
 
     const ResourceList& Items() const { return m_listResourceItems; }
@@ -61,6 +75,8 @@ public:
     std::size_t RunningConversions() const { return m_listWorkers.size(); }
     // Stopped conversions whose worker has not reached its stopping point yet.
     std::size_t StoppingConversions() const { return m_listStoppedWorkers.size(); }
+    // Whether header checks of added files are still under way.
+    bool CheckingImages() const;
     // Asks every running worker to stop and returns at once: each ends at its
     // next stopping point (a row of the image in hand), writing no file and
     // reporting nothing. The window waits for them only when it is destroyed.
@@ -73,7 +89,12 @@ public slots:
     void onAdd();
     void onRemove();
     void onConvert();
+    void onStop();
+    void onRename();
+    void onMoveUp();
+    void onMoveDown();
     void onHeaderClicked(int pColumn);
+    void onShowInFolder();
     void onExit();
     void onAbout();
 
@@ -87,10 +108,27 @@ protected:
 
 private:
     void InitializeComponent();
+    void InitializeActions();
     void InitializeMenu();
-    void InitializeOptions();
+    QWidget* InitializeOptions();
     void InitializeStatusBar();
     void InitializeTabOrder();
+    void InitializeSize();
+    void InitializeConnections();
+
+    bool AddPath(const std::filesystem::path& pPath);
+    std::set<std::size_t> SelectedRows() const;
+    void SelectRows(const std::set<std::size_t>& pRows);
+    void MoveRows(const std::set<std::size_t>& pMoved);
+    void AddFiles(const std::vector<std::filesystem::path>& pFiles, std::size_t& pAlreadyListed);
+    void OnImageChecked(const std::filesystem::path& pFile, const std::string& pProblem);
+    void ShowResult(const ConversionWorker& pWorker);
+    void ShowFailure(const ConversionWorker& pWorker);
+    void ShowNotice(const QString& pText);
+    // The last movie's count, size and path, out of the way of a notice.
+    void ShowResultField(bool pShown);
+    void ClearSortIndicator();
+    void UpdateConversionActions();
 
     ResourceList m_listResourceItems;
     std::vector<std::unique_ptr<ConversionWorker>> m_listWorkers;
@@ -98,11 +136,24 @@ private:
     ConversionWorker* m_latestWorker = nullptr;  // the most recently started worker
     OpenFileDialog m_openFileDialog;
     SaveFileDialog m_saveFileDialog;
+    FolderOpener m_folderOpener;
+    QString m_strLastMovie;  // the last movie written in this run
+    bool m_bResultShown = false;
     ResourceTableModel* m_model = nullptr;
+    ImageChecker* m_checker = nullptr;
+    QPointer<AboutDialog> m_about;
 
     QMenuBar* menuBar = nullptr;
     QMenu* fileMenu = nullptr;
+    QAction* addImagesAction = nullptr;
+    QAction* convertAction = nullptr;
+    QAction* stopAction = nullptr;
     QAction* exitAction = nullptr;
+    QMenu* editMenu = nullptr;
+    QAction* renameAction = nullptr;
+    QAction* removeAction = nullptr;
+    QAction* moveUpAction = nullptr;
+    QAction* moveDownAction = nullptr;
     QMenu* helpMenu = nullptr;
     QAction* aboutAction = nullptr;
     QTableView* imageTable = nullptr;
@@ -110,12 +161,15 @@ private:
     QPushButton* removeButton = nullptr;
     QCheckBox* compressBox = nullptr;
     QLabel* qualityLabel = nullptr;
+    QLabel* qualityValue = nullptr;
     QSlider* qualitySlider = nullptr;
     QPushButton* convertButton = nullptr;
     QStatusBar* statusBar = nullptr;
-    QLabel* statusLabel = nullptr;
-    QFrame* statusSeparator = nullptr;
+    ElidedLabel* statusLabel = nullptr;
+    ElidedLabel* resultLabel = nullptr;
+    QToolButton* showFolderButton = nullptr;
     QProgressBar* progressBar = nullptr;
+    QToolButton* stopButton = nullptr;
 };
 
 }  // namespace veldrin

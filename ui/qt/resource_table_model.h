@@ -4,23 +4,33 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
+#include <set>
 #include <vector>
 
 #include "ui/model/resource_list.h"
 
+class QMimeData;
+
 namespace veldrin {
 
 // Shows the item list in the window's image table. The rows are a copy of
-// the list's row texts made by Rebuild(), all at once, so row i always shows
-// entry i as it was at the last rebuild. An edit of the first column changes
-// only the text shown there, until the next rebuild.
+// the list's row texts and marks: Rebuild() makes them afresh all at once
+// (row i always shows entry i), Refresh() updates them in place when only
+// texts or marks changed. An edit of the first column renames the entry
+// through the list's rule; rows dragged within the table are handed to the
+// window as a move.
 class ResourceTableModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    explicit ResourceTableModel(const ResourceList& pList, QObject* pParent = nullptr);
+    explicit ResourceTableModel(ResourceList& pList, QObject* pParent = nullptr);
 
     void Rebuild();
+    void Refresh();
+    // Lets go of the list for good, showing no rows: for an owner that goes
+    // before its views do (an open name editor then commits to nothing).
+    void Detach();
 
     int rowCount(const QModelIndex& pParent = QModelIndex()) const override;
     int columnCount(const QModelIndex& pParent = QModelIndex()) const override;
@@ -29,10 +39,33 @@ public:
     Qt::ItemFlags flags(const QModelIndex& pIndex) const override;
     bool setData(const QModelIndex& pIndex, const QVariant& pValue, int pRole = Qt::EditRole) override;
 
-private:
-    using Row = std::array<QString, kColumnCount>;
+    // Rows dragged within the table. removeRows() is deliberately not
+    // offered: the view's move-drag would otherwise delete the rows it moved.
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& pIndexes) const override;
+    bool canDropMimeData(const QMimeData* pData, Qt::DropAction pAction, int pRow, int pColumn,
+                         const QModelIndex& pParent) const override;
+    bool dropMimeData(const QMimeData* pData, Qt::DropAction pAction, int pRow, int pColumn,
+                      const QModelIndex& pParent) override;
+    Qt::DropActions supportedDragActions() const override;
+    Qt::DropActions supportedDropActions() const override;
 
-    const ResourceList& m_list;
+signals:
+    void Renamed();
+    void RenameRefused();
+    // The rows at pRows are to go before the row that stands at pBefore.
+    void MoveRequested(const std::set<std::size_t>& pRows, std::size_t pBefore);
+
+private:
+    struct Row {
+        std::array<QString, kColumnCount> Texts;
+        RowMark Mark;
+    };
+
+    std::vector<Row> MakeRows() const;
+    QVariant ToolTip(const Row& pRow, int pColumn) const;
+
+    ResourceList* m_list;
     std::vector<Row> m_rows;
 };
 

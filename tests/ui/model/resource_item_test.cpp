@@ -38,22 +38,24 @@ struct ExtensionCase {
     bool Taken;
 };
 
-class DropExtensionTest : public testing::TestWithParam<ExtensionCase> {};
+class ImageExtensionTest : public testing::TestWithParam<ExtensionCase> {};
 
-TEST_P(DropExtensionTest, ExactlySixExtensionsAreTaken) {
+TEST_P(ImageExtensionTest, PngJpegAndGifInAnyLetterCase) {
     const ExtensionCase& c = GetParam();
     EXPECT_EQ(ExtensionOf(c.Path), c.Extension) << c.Path;
-    EXPECT_EQ(IsDropImageExtension(ExtensionOf(c.Path)), c.Taken) << c.Path;
+    EXPECT_EQ(IsImageExtension(ExtensionOf(c.Path)), c.Taken) << c.Path;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Paths, DropExtensionTest,
+    Paths, ImageExtensionTest,
     testing::Values(ExtensionCase{"/a/photo.jpg", ".jpg", true}, ExtensionCase{"/a/photo.JPG", ".JPG", true},
                     ExtensionCase{"/a/photo.png", ".png", true}, ExtensionCase{"/a/photo.PNG", ".PNG", true},
                     ExtensionCase{"/a/photo.gif", ".gif", true}, ExtensionCase{"/a/photo.GIF", ".GIF", true},
-                    ExtensionCase{"/a/photo.Jpg", ".Jpg", false}, ExtensionCase{"/a/photo.Png", ".Png", false},
-                    ExtensionCase{"/a/photo.jpeg", ".jpeg", false}, ExtensionCase{"/a/photo.JPEG", ".JPEG", false},
+                    ExtensionCase{"/a/photo.Jpg", ".Jpg", true}, ExtensionCase{"/a/logo.Png", ".Png", true},
+                    ExtensionCase{"/a/photo.jpeg", ".jpeg", true}, ExtensionCase{"/a/photo.JPEG", ".JPEG", true},
+                    ExtensionCase{"/a/photo.JpEg", ".JpEg", true}, ExtensionCase{"/a/anim.gIF", ".gIF", true},
                     ExtensionCase{"/a/movie.swf", ".swf", false}, ExtensionCase{"/a/photo.png.txt", ".txt", false},
+                    ExtensionCase{"/a/photo.jpe", ".jpe", false}, ExtensionCase{"/a/photo.pngx", ".pngx", false},
                     ExtensionCase{"/a/photo.", "", false}, ExtensionCase{"/a/photo", "", false},
                     ExtensionCase{"/a.png/photo", "", false}, ExtensionCase{"/a/.png", ".png", true}));
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,101 @@ TEST_F(ResourceListTest, SnapshotCarriesPathAndInstanceNameInListOrder) {
     EXPECT_EQ(entries[0].InstanceName, u"x");
     EXPECT_EQ(entries[1].FileName, second);
     EXPECT_EQ(entries[1].InstanceName, u"y");
+}
+
+TEST_F(ResourceListTest, RenameChangesTheNameTheConversionUsesAndRefusesAnEmptyOne) {
+    m_list.AddItem(m_dir.File("logo.png", 1));
+    EXPECT_TRUE(m_list.Rename(0, u"banner"));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"banner"}));
+    EXPECT_EQ(m_list.Snapshot()[0].InstanceName, u"banner");
+    EXPECT_FALSE(m_list.Rename(0, u""));
+    EXPECT_FALSE(m_list.Rename(1, u"past the end"));
+    EXPECT_EQ(m_list.Snapshot()[0].InstanceName, u"banner");
+    EXPECT_TRUE(m_list.Rename(0, u" "));  // odd but reachable: lib[" "]
+}
+
+using Positions = std::set<std::size_t>;
+
+struct MoveCase {
+    const char* Name;
+    char Direction;  // 'u' up, 'd' down, 't' to pBefore
+    Positions Selected;
+    std::size_t Before;
+    const char* Order;  // the five entries p0..p4 afterwards, by digit
+    Positions Moved;
+};
+
+class MoveTest : public ResourceListTest, public testing::WithParamInterface<MoveCase> {};
+
+TEST_P(MoveTest, MovesTheSelectedEntriesKeepingTheirOrder) {
+    for (const char* name : {"p0.png", "p1.png", "p2.png", "p3.png", "p4.png"}) {
+        m_list.AddItem(m_dir.File(name, 1));
+    }
+    const MoveCase& c = GetParam();
+    const Positions moved = c.Direction == 'u'   ? m_list.MoveUp(c.Selected)
+                            : c.Direction == 'd' ? m_list.MoveDown(c.Selected)
+                                                 : m_list.MoveTo(c.Selected, c.Before);
+    std::string order;
+    for (const std::string& name : Names()) {
+        order += name.substr(1);
+    }
+    EXPECT_EQ(order, c.Order);
+    EXPECT_EQ(moved, c.Moved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, MoveTest,
+                         testing::Values(MoveCase{"UpOne", 'u', {2}, 0, "02134", {1}},
+                                         MoveCase{"UpBlock", 'u', {2, 3}, 0, "02314", {1, 2}},
+                                         MoveCase{"UpSpread", 'u', {1, 3}, 0, "10324", {0, 2}},
+                                         MoveCase{"UpAtTheTopStays", 'u', {0, 2}, 0, "01234", {0, 2}},
+                                         MoveCase{"UpNothing", 'u', {}, 0, "01234", {}},
+                                         MoveCase{"DownOne", 'd', {0}, 0, "10234", {1}},
+                                         MoveCase{"DownBlock", 'd', {1, 2}, 0, "03124", {2, 3}},
+                                         MoveCase{"DownAtTheBottomStays", 'd', {2, 4}, 0, "01234", {2, 4}},
+                                         MoveCase{"ToTheFront", 't', {3, 4}, 0, "34012", {0, 1}},
+                                         MoveCase{"ToTheEnd", 't', {0, 2}, 5, "13402", {3, 4}},
+                                         MoveCase{"BeforeALaterOne", 't', {0, 1}, 3, "20134", {1, 2}},
+                                         MoveCase{"OntoItself", 't', {1, 2}, 2, "01234", {1, 2}},
+                                         MoveCase{"SpreadGathered", 't', {0, 4}, 2, "10423", {1, 2}}),
+                         [](const testing::TestParamInfo<MoveCase>& pInfo) { return std::string(pInfo.param.Name); });
+
+TEST_F(ResourceListTest, MarksRowsThatRepeatAnEarlierNameAndRowsThatCannotBeConverted) {
+    m_list.AddItem(m_dir.File("a/logo.png", 1));
+    m_list.AddItem(m_dir.File("b/logo.jpg", 1));
+    m_list.AddItem(m_dir.File("c/logo.gif", 1));
+    m_list.AddItem(m_dir.File("other.png", 1));
+    std::vector<RowMark> marks = RowMarks(m_list);
+    ASSERT_EQ(marks.size(), 4u);
+    EXPECT_EQ(marks[0].Kind, MarkKind::None);
+    EXPECT_EQ(marks[0].Text, "");
+    EXPECT_EQ(marks[1].Kind, MarkKind::SameName);
+    EXPECT_EQ(marks[1].Text, "Row 1 has the instance name \"logo\" too: only the first is reachable by that name");
+    EXPECT_EQ(marks[2].Text, marks[1].Text) << "both point at the first, the one reachable";
+    EXPECT_EQ(marks[3].Kind, MarkKind::None);
+
+    m_list.Find(m_dir / "c/logo.gif")->SetProblem("c/logo.gif: not a PNG, JPEG or GIF image");
+    m_list.Find(m_dir / "other.png")->SetFailure("other.png: truncated PNG data");
+    m_list.Find(m_dir / "other.png")->SetProblem("other.png: truncated PNG data");
+    marks = RowMarks(m_list);
+    EXPECT_EQ(marks[2].Kind, MarkKind::Problem) << "a problem outranks the name";
+    EXPECT_EQ(marks[2].Text, "c/logo.gif: not a PNG, JPEG or GIF image\n" + marks[1].Text);
+    EXPECT_EQ(marks[3].Text, "other.png: truncated PNG data") << "said once";
+
+    m_list.ClearFailures();
+    m_list.Find(m_dir / "other.png")->SetProblem("");
+    m_list.Rename(1, u"logo2");
+    marks = RowMarks(m_list);
+    EXPECT_EQ(marks[1].Kind, MarkKind::None);
+    EXPECT_EQ(marks[3].Kind, MarkKind::None);
+    EXPECT_EQ(marks[2].Kind, MarkKind::Problem);
+}
+
+TEST_F(ResourceListTest, FindGoesByTheExactPath) {
+    const auto path = m_dir.File("x.png", 1);
+    m_list.AddItem(path);
+    ASSERT_NE(m_list.Find(path), nullptr);
+    EXPECT_EQ(m_list.Find(path)->FileName(), path);
+    EXPECT_EQ(m_list.Find(m_dir.Path() / "." / "x.png"), nullptr);
 }
 
 struct ProgressCase {

@@ -79,5 +79,21 @@ TEST(SizeTextTest, FollowsLcNumeric) {
     }
 }
 
+TEST(SizeTextTest, MovieSizesInKilobytesThenMegabytes) {
+    {
+        const ScopedLocaleEnvironment english{{"LC_ALL", "en_US.UTF-8"}};
+        const struct {
+            std::uintmax_t Bytes;
+            const char* Text;
+        } rows[] = {{57, "0.06KB"},      {1536, "1.50KB"},        {1048575, "1024.00KB"},   {1048576, "1.00MB"},
+                    {1572864, "1.50MB"}, {536870912, "512.00MB"}, {5368709120, "5120.00MB"}};
+        for (const auto& row : rows) {
+            EXPECT_EQ(ByteSizeText(row.Bytes), row.Text) << row.Bytes;
+        }
+    }
+    const ScopedLocaleEnvironment german{{"LC_ALL", "de_DE.UTF-8"}};
+    EXPECT_EQ(ByteSizeText(1572864), "1,50MB");
+}
+
 }  // namespace
 }  // namespace veldrin

@@ -1,6 +1,12 @@
+#include <QAbstractButton>
 #include <QAction>
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QToolButton>
+
+#include "ui/model/size_text.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -136,7 +142,7 @@ TEST_F(ConvertTest, BadImageShowsTheErrorAndWritesNothing) {
     EXPECT_EQ(status.rfind("error: ", 0), 0u) << status;
     EXPECT_NE(status.find("notes.png"), std::string::npos) << status;
     EXPECT_EQ(stderrText, status.substr(7) + "\n") << "the message, as one line";
-    EXPECT_EQ(m_progress, (std::vector<int>{33, 67}));  // the bar keeps its last value
+    EXPECT_EQ(m_progress, (std::vector<int>{33, 67, 0})) << "the bar empties: it must not look like progress";
     const auto bytes = ReadAll(output);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "old content");
     EXPECT_EQ(m_out.Names(), Texts{"movie.swf"});
@@ -156,6 +162,261 @@ TEST_F(ConvertTest, ControlCharactersInANameAreShownEscaped) {
     EXPECT_EQ(Status()->text().toStdString(), "error: " + expected);
     EXPECT_EQ(stderrText, expected + "\n");
 }
+
+// A name given in the list is the name the movie holds.
+TEST_F(ConvertTest, RenamedEntriesArePlacedUnderTheirNewNames) {
+    const struct {
+        const char* Name;  // UTF-8
+    } rows[] = {{"hero"}, {"two words"}, {"h\xC3\xA9ros"}, {"img0"}};
+    for (const auto& row : rows) {
+        AddImages(3);
+        EditName(1, row.Name);
+        const auto output = m_out.Path() / "renamed.swf";
+        const auto ended = static_cast<int>(m_ended.count());
+        ConvertTo(output);
+        ASSERT_TRUE(WaitForEnded(ended + 1));
+        const auto bytes = ReadAll(output);
+        const std::string text(bytes.begin(), bytes.end());
+        EXPECT_NE(text.find(std::string(row.Name) + '\0'), std::string::npos) << row.Name;
+        if (std::string(row.Name) != "img0") {
+            EXPECT_EQ(text.find(std::string("img1") + '\0'), std::string::npos) << row.Name;
+        }
+        EXPECT_NE(text.find(std::string("img2") + '\0'), std::string::npos) << row.Name;
+        List()->selectAll();
+        Control<QPushButton>("removeButton")->click();
+    }
+}
+
+// Two rows named alike are both converted; only the second is marked, and
+// says which row is the one reachable by that name.
+TEST_F(ConvertTest, SameNamesAreMarkedAndStillConverted) {
+    m_dir.CopyOf(CorpusImage("basn6a08.png"), "a/logo.png");
+    m_dir.CopyOf(CorpusImage("basn2c08.png"), "b/logo.png");
+    m_dir.CopyOf(CorpusImage("basn0g08.png"), "other.png");
+    AddThroughDialog({m_dir.Q("a/logo.png"), m_dir.Q("other.png"), m_dir.Q("b/logo.png")});
+    ASSERT_TRUE(WaitUntil([&] { return !m_window.CheckingImages(); }));
+    const QAbstractItemModel* model = List()->model();
+    EXPECT_TRUE(model->index(0, 0).data(Qt::DecorationRole).isNull());
+    EXPECT_TRUE(model->index(1, 0).data(Qt::DecorationRole).isNull());
+    EXPECT_FALSE(model->index(2, 0).data(Qt::DecorationRole).isNull());
+    EXPECT_EQ(model->index(2, 0).data(Qt::ToolTipRole).toString(),
+              "Row 1 has the instance name \"logo\" too: only the first is reachable by that name");
+    ConvertTo(m_out.Path() / "movie.swf");
+    ASSERT_TRUE(WaitForEnded());
+    EXPECT_EQ(Status()->text(), "complete!!");
+    const auto bytes = ReadAll(m_out.Path() / "movie.swf");
+    const std::string text(bytes.begin(), bytes.end());
+    const std::string name = std::string("logo") + '\0';
+    EXPECT_NE(text.find(name, text.find(name) + 1), std::string::npos) << "both images are in the movie";
+    EditName(2, "logo2");
+    EXPECT_TRUE(model->index(2, 0).data(Qt::DecorationRole).isNull()) << "renamed: the mark goes";
+}
+
+struct CheckCase {
+    const char* Name;
+    const char* File;  // a corpus file, or "" for the text below
+    const char* Text;
+    const char* Reason;  // "" for an image that passes
+};
+
+void PrintTo(const CheckCase& pCase, std::ostream* pOut) { *pOut << pCase.Name; }
+
+class CheckedWhenAddedTest : public ConvertTest, public testing::WithParamInterface<CheckCase> {};
+
+// A file that cannot be converted is marked with the reason as soon as its
+// header has been read, before any conversion.
+TEST_P(CheckedWhenAddedTest, UnreadableFilesAreMarkedWithTheReason) {
+    const CheckCase& c = GetParam();
+    const std::string file = std::string(c.File);
+    const auto path =
+        file.empty() ? m_dir.Text("added.png", c.Text)
+                     : m_dir.CopyOf(test::Corpus(file), "added" + std::filesystem::path(file).extension().string());
+    AddThroughDialog({QString::fromStdString(path.string())});
+    ASSERT_TRUE(WaitUntil([&] { return !m_window.CheckingImages(); }));
+    const QModelIndex name = List()->model()->index(0, 0);
+    if (*c.Reason == '\0') {
+        EXPECT_TRUE(name.data(Qt::DecorationRole).isNull());
+        EXPECT_TRUE(name.data(Qt::ToolTipRole).isNull());
+        return;
+    }
+    EXPECT_FALSE(name.data(Qt::DecorationRole).isNull());
+    EXPECT_EQ(name.data(Qt::ToolTipRole).toString().toStdString(), path.string() + ": " + c.Reason);
+    EXPECT_TRUE(List()->model()->index(0, 1).data(Qt::ToolTipRole).toString().contains(c.Reason))
+        << "the path's tooltip says it too";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CheckedWhenAddedTest,
+    testing::Values(CheckCase{"Text", "", "this is not an image", "not a PNG, JPEG or GIF image"},
+                    CheckCase{"Empty", "", "", "not a PNG, JPEG or GIF image"},
+                    CheckCase{"PngCutInItsHeader", "", "\x89PNG\r\n\x1A\n", "truncated PNG data"},
+                    CheckCase{"GifOfNoWidth", "gif/zero_width.gif", "", "image is 0x32 px, it has no pixels"},
+                    CheckCase{"Png", "pngsuite/basn6a08.png", "", ""}, CheckCase{"Jpeg", "jpeg/hopper.jpg", "", ""},
+                    CheckCase{"JpegCutInItsScans", "jpeg/truncated_jpeg.jpg", "", ""}),
+    [](const testing::TestParamInfo<CheckCase>& pInfo) { return std::string(pInfo.param.Name); });
+
+struct FailureCase {
+    const char* Name;
+    int Broken;  // the row of the file that fails, among four
+    bool SortFirst;
+};
+
+void PrintTo(const FailureCase& pCase, std::ostream* pOut) { *pOut << pCase.Name; }
+
+class FailedRowTest : public ConvertTest, public testing::WithParamInterface<FailureCase> {};
+
+// A file whose header passes but whose pixels are cut short: only the
+// conversion finds it. The status keeps the whole message in its tooltip,
+// the bar empties, and the row is selected and marked with the message.
+TEST_P(FailedRowTest, TheFailingRowIsSelectedAndMarked) {
+    const FailureCase& c = GetParam();
+    QStringList files;
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = "img" + std::to_string(i) + (i == c.Broken ? ".jpg" : ".png");
+        if (i == c.Broken) {
+            m_dir.CopyOf(test::Corpus("jpeg/truncated_jpeg.jpg"), name);
+        } else {
+            m_dir.CopyOf(CorpusImage("basn6a08.png"), name);
+        }
+        files << m_dir.Q(name);
+    }
+    AddThroughDialog(files);
+    ASSERT_TRUE(WaitUntil([&] { return !m_window.CheckingImages(); }));
+    int row = c.Broken;
+    if (c.SortFirst) {
+        QHeaderView* header = List()->horizontalHeader();
+        header->sectionClicked(1);  // file names descending: img3 first
+        row = 3 - c.Broken;
+    }
+    EXPECT_TRUE(List()->model()->index(row, 0).data(Qt::DecorationRole).isNull()) << "unmarked before";
+    List()->clearSelection();
+    Record();
+    ::testing::internal::CaptureStderr();
+    ConvertTo(m_out.Path() / "movie.swf");
+    const bool ended = WaitForEnded();
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ended);
+    const QString status = Status()->text();
+    EXPECT_TRUE(status.startsWith("error: ")) << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("img%1.jpg").arg(c.Broken))) << status.toStdString();
+    EXPECT_EQ(Status()->toolTip(), status) << "the whole message";
+    EXPECT_EQ(Progress()->value(), 0);
+    const QModelIndexList selected = List()->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected[0].row(), row);
+    const QModelIndex name = List()->model()->index(row, 0);
+    EXPECT_FALSE(name.data(Qt::DecorationRole).isNull());
+    EXPECT_EQ(name.data(Qt::ToolTipRole).toString(), status.mid(7));
+    for (int other = 0; other < 4; ++other) {
+        if (other != row) {
+            EXPECT_TRUE(List()->model()->index(other, 0).data(Qt::DecorationRole).isNull()) << other;
+        }
+    }
+    EXPECT_TRUE(m_out.Names().empty());
+    // The next conversion starts afresh: the mark goes until it fails again.
+    Control<QPushButton>("removeButton")->click();
+    ConvertTo(m_out.Path() / "movie.swf");
+    ASSERT_TRUE(WaitForEnded(2));
+    EXPECT_EQ(Status()->text(), "complete!!");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FailedRowTest,
+                         testing::Values(FailureCase{"First", 0, false}, FailureCase{"Second", 1, false},
+                                         FailureCase{"Last", 3, false}, FailureCase{"AfterSorting", 1, true}),
+                         [](const testing::TestParamInfo<FailureCase>& pInfo) {
+                             return std::string(pInfo.param.Name);
+                         });
+
+TEST_F(ConvertTest, ResultShowsCountSizeAndPathWithShowInFolder) {
+    QString opened;
+    m_window.SetFolderOpener([&](const QString& pFolder) { opened = pFolder; });
+    AddImages(8);
+    const auto output = m_out.Path() / "movie.swf";
+    ConvertTo(output);
+    EXPECT_FALSE(Control<QWidget>("resultLabel")->isVisible()) << "not before it is written";
+    ASSERT_TRUE(WaitForEnded());
+    auto* result = Control<QLabel>("resultLabel");
+    EXPECT_TRUE(result->isVisible());
+    const std::string expected =
+        "8 images · " + ByteSizeText(std::filesystem::file_size(output)) + " · " + output.string();
+    EXPECT_EQ(result->text().toStdString(), expected);
+    EXPECT_EQ(result->toolTip(), result->text());
+    auto* show = Control<QAbstractButton>("showFolderButton");
+    ASSERT_TRUE(show->isVisible());
+    EXPECT_EQ(show->text(), "Show in folder");
+    show->click();
+    EXPECT_EQ(opened.toStdString(), m_out.Path().string());
+    Drop({Url(m_dir.Text("notes.txt", "x"))});
+    EXPECT_EQ(Notice(), "1 item skipped: not PNG, JPEG or GIF");
+    EXPECT_FALSE(result->isVisible()) << "the notice takes the room";
+    Control<QStatusBar>("statusBar")->clearMessage();
+    EXPECT_TRUE(result->isVisible()) << "and gives it back";
+    EXPECT_TRUE(show->isVisible());
+    ConvertTo(m_out.Path() / "again.swf");
+    EXPECT_FALSE(result->isVisible()) << "hidden while the next one runs";
+    ASSERT_TRUE(WaitForEnded(2));
+    EXPECT_TRUE(result->text().startsWith("8 images · "));
+    EXPECT_TRUE(result->text().endsWith("again.swf"));
+}
+
+// The save dialog opens where the last movie of this run went, with its name.
+TEST_F(ConvertTest, SaveDialogProposesTheLastMovieWritten) {
+    AddImages(1);
+    ConvertTo(m_out.Path() / "first.swf");
+    EXPECT_EQ(m_proposed, "library.swf");
+    ASSERT_TRUE(WaitForEnded(1));
+    ConvertTo(m_out.Path() / "no-such-folder" / "second.swf");
+    EXPECT_EQ(m_proposed.toStdString(), (m_out.Path() / "first.swf").string());
+    ASSERT_TRUE(WaitForEnded(2));
+    ConvertTo("");
+    EXPECT_EQ(m_proposed.toStdString(), (m_out.Path() / "first.swf").string()) << "a failed one was not written";
+}
+
+struct StopCase {
+    const char* Name;
+    bool ByButton;  // the status bar's Stop, or File > Stop
+};
+
+void PrintTo(const StopCase& pCase, std::ostream* pOut) { *pOut << pCase.Name; }
+
+class StopTest : public ConvertTest, public testing::WithParamInterface<StopCase> {};
+
+// Stop ends the running conversions at their next image; nothing is written
+// and the window says so.
+TEST_P(StopTest, StopEndsConversionsWithoutAFile) {
+    AddImages(24);
+    auto* stop = Control<QAction>("stopAction");
+    auto* button = Control<QToolButton>("stopButton");
+    EXPECT_FALSE(stop->isEnabled());
+    bool stopped = false;
+    QObject::connect(Progress(), &QProgressBar::valueChanged, [&](int pValue) {
+        if (!stopped && pValue > 0) {
+            stopped = true;
+            EXPECT_TRUE(stop->isEnabled());
+            EXPECT_TRUE(button->isVisible());
+            const Watchdog watchdog("stop", std::chrono::seconds(60));
+            if (GetParam().ByButton) {
+                button->click();
+            } else {
+                stop->trigger();
+            }
+        }
+    });
+    ConvertTo(m_out.Path() / "movie.swf");
+    ConvertTo(m_out.Path() / "second.swf");
+    ASSERT_TRUE(WaitUntil([&] { return stopped; }));
+    EXPECT_EQ(m_window.RunningConversions(), 0u);
+    QTest::qWait(200);
+    EXPECT_EQ(Status()->text(), "stopped");
+    EXPECT_EQ(Progress()->value(), 0);
+    EXPECT_FALSE(stop->isEnabled());
+    EXPECT_FALSE(button->isVisible());
+    EXPECT_TRUE(m_out.Names().empty()) << "neither movie nor a temporary file";
+    EXPECT_FALSE(Control<QWidget>("resultLabel")->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, StopTest, testing::Values(StopCase{"FileMenu", false}, StopCase{"StatusBar", true}),
+                         [](const testing::TestParamInfo<StopCase>& pInfo) { return std::string(pInfo.param.Name); });
 
 TEST_F(ConvertTest, TwoConversionsAtOnceBothFinish) {
     AddImages(6);
@@ -297,7 +558,7 @@ TEST_F(ConvertTest, DestroyingTheWindowMidConversionLeavesNothing) {
         return files;
     });
     const QString output = QString::fromStdString((m_out.Path() / "movie.swf").string());
-    window->SetSaveFileDialog([output](QWidget*) { return output; });
+    window->SetSaveFileDialog([output](QWidget*, const QString&) { return output; });
     window->findChild<QPushButton*>("addButton")->click();
     window->findChild<QPushButton*>("convertButton")->click();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

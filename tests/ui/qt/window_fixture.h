@@ -6,10 +6,12 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
 #include <QUrl>
@@ -23,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -32,7 +35,12 @@
 #include "test_files.h"
 #include "ui/qt/main_window.h"
 
+// Readable failures for Qt's texts.
+inline void PrintTo(const QString& pText, std::ostream* pOut) { *pOut << '"' << pText.toStdString() << '"'; }
+
 namespace veldrin::testing_qt {
+
+using Texts = std::vector<std::string>;
 
 // The common test folder, with what the window tests need on top.
 class TempDir : public veldrin::test::TempDir {
@@ -128,6 +136,21 @@ protected:
         return texts;
     }
     std::vector<std::string> Names() { return ColumnTexts(0); }
+    // What the status bar says for a while about dropped or refused items.
+    std::string Notice() { return Control<QStatusBar>("statusBar")->currentMessage().toStdString(); }
+
+    // Types a new instance name into row pRow's editor and commits it.
+    void EditName(int pRow, const char* pName) {
+        QTableView* list = List();
+        list->edit(list->model()->index(pRow, 0));
+        auto* editor = list->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        editor->insert(QString::fromUtf8(pName));  // as an input method delivers text, in any script
+        QTest::keyClick(editor, Qt::Key_Return);   // the delegate commits through a queued call
+        WaitUntil([&] { return list->viewport()->findChild<QLineEdit*>() == nullptr; }, 5000);
+    }
 
     void Drop(const QList<QUrl>& pUrls) {
         QMimeData mime;
@@ -152,10 +175,14 @@ protected:
         Control<QPushButton>("addButton")->click();
     }
 
-    // Presses Convert with the save dialog answered by pOutput.
+    // Presses Convert with the save dialog answered by pOutput; the path the
+    // dialog was to open on is kept in m_proposed.
     void ConvertTo(const std::filesystem::path& pOutput) {
         const QString output = QString::fromStdString(pOutput.string());
-        m_window.SetSaveFileDialog([output](QWidget*) { return output; });
+        m_window.SetSaveFileDialog([this, output](QWidget*, const QString& pProposed) {
+            m_proposed = pProposed;
+            return output;
+        });
         Control<QPushButton>("convertButton")->click();
     }
 
@@ -167,6 +194,7 @@ protected:
 
     TempDir m_dir;
     MainWindow m_window;
+    QString m_proposed;
 };
 
 }  // namespace veldrin::testing_qt

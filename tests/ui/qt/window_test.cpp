@@ -5,11 +5,18 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 
+#include <memory>
+
+#include <zlib.h>
+
+#include "conversion/versions.h"
 #include "locale_environment.h"
+#include "ui/model/comparers.h"
 #include "ui/qt/about_dialog.h"
 #include "ui/qt/file_dialogs.h"
 #include "ui/qt/layout_scale.h"
@@ -38,18 +45,87 @@ protected:
     }
 };
 
-TEST_F(MainWindowTest, StartsWithTheDesignedControlsScaledToTheFont) {
-    const LayoutScale scale(m_window.font());
+struct DropCase {
+    const char* Name;
+    std::vector<const char*> Files;  // made in the test folder; a name ending in '/' is a folder
+    std::vector<const char*> Dropped;
+    Texts Names;  // the list afterwards
+    const char* Notice;
+};
+
+void PrintTo(const DropCase& pCase, std::ostream* pOut) { *pOut << pCase.Name; }
+
+class DropTest : public WindowTest, public testing::WithParamInterface<DropCase> {};
+
+// Drops as a file manager makes them: files, folders, things that are not
+// images, all mixed; what was left out is said.
+TEST_P(DropTest, AddsImagesInAnyLetterCaseAndFoldersInPathOrder) {
+    const DropCase& c = GetParam();
+    for (const std::string file : c.Files) {
+        if (file.back() == '/') {
+            std::filesystem::create_directories(m_dir.Path() / file);
+        } else {
+            m_dir.Text(file, "x");
+        }
+    }
+    QList<QUrl> urls;
+    for (const std::string dropped : c.Dropped) {
+        urls << (dropped.find("://") != std::string::npos ? QUrl(QString::fromStdString(dropped))
+                                                          : Url(m_dir.Path() / dropped));
+    }
+    Drop(urls);
+    EXPECT_EQ(Names(), c.Names);
+    EXPECT_EQ(Notice(), c.Notice);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drops, DropTest,
+    testing::Values(DropCase{"SixSpellings",
+                             {"one.jpg", "two.JPG", "three.gif", "four.PNG", "five.GIF", "six.png"},
+                             {"one.jpg", "two.JPG", "three.gif", "four.PNG", "five.GIF", "six.png"},
+                             {"one", "two", "three", "four", "five", "six"},
+                             ""},
+                    DropCase{"AnyLetterCaseAndJpeg",
+                             {"photo.jpeg", "logo.Png", "shot.JpEg", "anim.gIF"},
+                             {"photo.jpeg", "logo.Png", "shot.JpEg", "anim.gIF"},
+                             {"photo", "logo", "shot", "anim"},
+                             ""},
+                    DropCase{"NotImagesAreSaid",
+                             {"movie.swf", "notes.txt", "a.png"},
+                             {"movie.swf", "a.png", "notes.txt"},
+                             {"a"},
+                             "2 items skipped: not PNG, JPEG or GIF"},
+                    DropCase{"MissingAndRemoteAreSaid",
+                             {"a.png"},
+                             {"missing.png", "a.png", "https://host.invalid/remote.png"},
+                             {"a"},
+                             "2 items skipped: not found"},
+                    DropCase{
+                        "FolderAddsItsImagesRecursivelyInPathOrder",
+                        {"set/b.png", "set/a/c.JPG", "set/a/readme.txt", "set/a b/d.gif", "set/z.Jpeg", "set/empty/"},
+                        {"set"},
+                        {"c", "d", "b", "z"},
+                        "1 item skipped: not PNG, JPEG or GIF"},
+                    DropCase{"FolderNamedLikeAnImage", {"folder.png/inside.png"}, {"folder.png"}, {"inside"}, ""},
+                    DropCase{"FilesAndFoldersInTheirDroppedOrder",
+                             {"first.png", "set/x.gif", "set/y.gif", "last.jpg"},
+                             {"first.png", "set", "last.jpg"},
+                             {"first", "x", "y", "last"},
+                             ""},
+                    DropCase{"TheSameFileTwice",
+                             {"a.png", "set/a.png"},
+                             {"a.png", "a.png", "set", "set/a.png"},
+                             {"a", "a"},
+                             "2 items already in the list"}),
+    [](const testing::TestParamInfo<DropCase>& pInfo) { return std::string(pInfo.param.Name); });
+
+TEST_F(MainWindowTest, StartsWithTheDesignedControls) {
     EXPECT_EQ(m_window.windowTitle(), "Veldrin");
-    EXPECT_EQ(m_window.size(), scale.Size(714, 268));
-    EXPECT_EQ(m_window.minimumSize(), m_window.maximumSize());
-    EXPECT_FALSE(m_window.windowFlags() & (Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
     EXPECT_TRUE(m_window.acceptDrops());
-    EXPECT_EQ(Control<QPushButton>("addButton")->text(), "Add");
-    EXPECT_EQ(Control<QPushButton>("removeButton")->text(), "Remove");
-    EXPECT_EQ(Control<QPushButton>("convertButton")->text(), "Convert");
-    EXPECT_EQ(Control<QPushButton>("convertButton")->geometry(), scale.Rect(610, 170, 100, 70));
-    EXPECT_EQ(List()->geometry(), scale.Rect(5, 30, 600, 210));
+    // The shown texts are the designed ones; '&' marks the access key.
+    EXPECT_EQ(Control<QPushButton>("addButton")->text(), "&Add");
+    EXPECT_EQ(Control<QPushButton>("removeButton")->text(), "&Remove");
+    EXPECT_EQ(Control<QPushButton>("convertButton")->text(), "&Convert");
     EXPECT_EQ(Control<QCheckBox>("compressBox")->text(), "compress");
     EXPECT_FALSE(Control<QCheckBox>("compressBox")->isChecked());
     EXPECT_EQ(Control<QLabel>("qualityLabel")->text(), "JPEG Quality");
@@ -58,19 +134,94 @@ TEST_F(MainWindowTest, StartsWithTheDesignedControlsScaledToTheFont) {
     EXPECT_EQ(slider->minimum(), 0);
     EXPECT_EQ(slider->maximum(), 10);
     EXPECT_EQ(slider->value(), 8);
+    EXPECT_EQ(slider->tickPosition(), QSlider::TicksBelow);
+    EXPECT_EQ(Control<QLabel>("qualityValue")->text(), "80");
     EXPECT_EQ(Status()->text(), "");
-    EXPECT_EQ(Status()->width(), scale.X(570));
     EXPECT_EQ(Progress()->value(), 0);
     EXPECT_EQ(Progress()->maximum(), 100);
-    EXPECT_EQ(Control<QStatusBar>("statusBar")->geometry(), scale.Rect(0, 245, 714, 23));
+    EXPECT_FALSE(Control<QWidget>("resultLabel")->isVisible());
+    EXPECT_FALSE(Control<QWidget>("showFolderButton")->isVisible());
+    EXPECT_FALSE(Control<QAction>("stopAction")->isEnabled());
 }
 
-TEST_F(MainWindowTest, MenusCarryTheirAccessKeys) {
+TEST_F(MainWindowTest, QualityValueFollowsTheSliderAndOptionsSayWhatTheyDo) {
+    auto* slider = Control<QSlider>("qualitySlider");
+    for (const auto& [step, shown] : std::vector<std::pair<int, const char*>>{{0, "0"}, {5, "50"}, {10, "100"}}) {
+        slider->setValue(step);
+        EXPECT_EQ(Control<QLabel>("qualityValue")->text(), shown) << step;
+    }
+    const QString compress = Control<QCheckBox>("compressBox")->toolTip();
+    EXPECT_TRUE(compress.contains("whole movie") && compress.contains("zlib")) << compress.toStdString();
+    EXPECT_TRUE(slider->toolTip().contains("JPEG quality")) << slider->toolTip().toStdString();
+}
+
+// The list takes all the room the window grows by; the options keep theirs.
+TEST_F(MainWindowTest, ResizingGrowsTheListOnly) {
+    m_window.resize(m_window.minimumSizeHint());
+    QApplication::processEvents();
+    const QSize list = List()->size();
+    const QRect convert = Control<QPushButton>("convertButton")->geometry();
+    m_window.resize(m_window.size() + QSize(300, 200));
+    QApplication::processEvents();
+    EXPECT_EQ(List()->size(), list + QSize(300, 200));
+    EXPECT_EQ(Control<QPushButton>("convertButton")->width(), convert.width());
+    EXPECT_EQ(Control<QPushButton>("convertButton")->height(), convert.height());
+    EXPECT_LT(m_window.minimumSize().width(), m_window.maximumSize().width());
+}
+
+// At 200 % a 1280 x 720 screen is 640 x 360 in the window's units, of which a
+// title bar and a panel take some; at its smallest nothing overlaps.
+TEST_F(MainWindowTest, SmallestSizeFitsAHalfScaledScreenWithoutOverlaps) {
+    const QSize least = m_window.minimumSizeHint();
+    EXPECT_LE(least.width(), 620);
+    EXPECT_LE(least.height(), 300);
+    m_window.resize(least);
+    QApplication::processEvents();
+    const auto* slider = Control<QSlider>("qualitySlider");
+    const auto* convert = Control<QPushButton>("convertButton");
+    const QWidget* options = convert->parentWidget();
+    EXPECT_LT(slider->geometry().bottom(), convert->geometry().top()) << "the ticks clear Convert";
+    EXPECT_LE(options->geometry().bottom(), Control<QStatusBar>("statusBar")->geometry().top());
+    EXPECT_LE(List()->geometry().right(), options->geometry().left());
+    EXPECT_GE(List()->height(), 100);
+}
+
+TEST_F(MainWindowTest, MenusCarryTheirAccessKeysAndShortcuts) {
     EXPECT_EQ(Control<QMenu>("fileMenu")->title(), "File(&F)");
     EXPECT_EQ(Control<QAction>("exitAction")->text(), "Exit(&X)");
+    EXPECT_EQ(Control<QMenu>("editMenu")->title(), "Edit(&E)");
     EXPECT_EQ(Control<QMenu>("helpMenu")->title(), "Help(&H)");
     EXPECT_EQ(Control<QAction>("aboutAction")->text(), "About Veldrin");
-    EXPECT_EQ(Control<QMenuBar>("menuBar")->actions().size(), 2);
+    EXPECT_EQ(Control<QMenuBar>("menuBar")->actions().size(), 3);
+    const struct {
+        const char* Action;
+        const char* Text;
+        QList<QKeySequence> Keys;
+    } rows[] = {
+        {"addImagesAction", "&Add Images…", {QKeySequence("Ctrl+O")}},
+        {"convertAction",
+         "&Convert…",
+         {QKeySequence("Ctrl+S"), QKeySequence("Ctrl+Return"), QKeySequence("Ctrl+Enter")}},
+        {"stopAction", "&Stop", {}},
+        {"renameAction", "Re&name", {QKeySequence("F2")}},
+        {"removeAction", "&Remove", {QKeySequence("Del")}},
+        {"moveUpAction", "Move &Up", {QKeySequence("Alt+Up")}},
+        {"moveDownAction", "Move &Down", {QKeySequence("Alt+Down")}},
+    };
+    for (const auto& row : rows) {
+        const auto* action = Control<QAction>(row.Action);
+        EXPECT_EQ(action->text(), QString::fromUtf8(row.Text)) << row.Action;
+        EXPECT_EQ(action->shortcuts(), row.Keys) << row.Action;
+    }
+    const auto texts = [](const QMenu* pMenu) {
+        QStringList list;
+        for (const QAction* action : pMenu->actions()) {
+            list << action->text();
+        }
+        return list;
+    };
+    EXPECT_EQ(texts(Control<QMenu>("fileMenu")), (QStringList{"&Add Images…", "&Convert…", "&Stop", "", "Exit(&X)"}));
+    EXPECT_EQ(texts(Control<QMenu>("editMenu")), (QStringList{"Re&name", "&Remove", "", "Move &Up", "Move &Down"}));
 }
 
 TEST_F(MainWindowTest, TabOrderFollowsTheDesign) {
@@ -94,9 +245,11 @@ TEST_F(MainWindowTest, ListIsADetailsViewTheUserCanReorderButNotSort) {
     EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
     EXPECT_FALSE(list->isSortingEnabled());
     EXPECT_TRUE(list->horizontalHeader()->sectionsMovable());
+    EXPECT_FALSE(list->tabKeyNavigation()) << "Tab leaves the list";
+    EXPECT_EQ(list->textElideMode(), Qt::ElideMiddle);
     const LayoutScale scale(m_window.font());
     EXPECT_EQ(list->columnWidth(0), scale.X(120));
-    EXPECT_EQ(list->columnWidth(1), scale.X(380));
+    EXPECT_EQ(list->horizontalHeader()->length(), list->viewport()->width()) << "File Name takes the room left";
     EXPECT_EQ(list->columnWidth(2), scale.X(70));
     const QAbstractItemModel* model = list->model();
     EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), "Instance Name");
@@ -118,10 +271,13 @@ TEST_F(MainWindowTest, AdapterPassesTheModelTester) {
     EXPECT_FALSE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
     EXPECT_FALSE(model.setData(model.index(0, 1), "x"));
     EXPECT_TRUE(model.setData(model.index(1, 0), "renamed"));
+    EXPECT_FALSE(model.setData(model.index(1, 0), ""));
+    EXPECT_EQ(model.index(0, 1).data(Qt::ToolTipRole).toString(), QString::fromStdString(items.RowText(0, 1)));
     items.RemoveSelected({0});
     model.Rebuild();
     EXPECT_EQ(model.rowCount(), 1);
-    EXPECT_EQ(model.index(0, 0).data().toString(), "b");
+    EXPECT_EQ(model.index(0, 0).data().toString(), "renamed");
+    EXPECT_EQ(items.Items()[0].InstanceName(), u"renamed");
 }
 
 TEST_F(MainWindowTest, DragEnterAcceptsAnything) {
@@ -132,29 +288,16 @@ TEST_F(MainWindowTest, DragEnterAcceptsAnything) {
     EXPECT_TRUE(enter.isAccepted());
 }
 
-TEST_F(MainWindowTest, DropAddsExistingFilesWithTheSixExtensionsInOrder) {
-    std::filesystem::create_directories(m_dir.Path() / "folder.png");
-    const QList<QUrl> urls = {Url(m_dir.Path() / "folder.png"),        Url(m_dir.Text("photo.JPEG", "x")),
-                              Url(m_dir.Text("photo.Png", "x")),       Url(m_dir.Text("movie.swf", "x")),
-                              Url(m_dir.Path() / "missing.png"),       Url(m_dir.Text("one.jpg", "x")),
-                              Url(m_dir.Text("two.JPG", "x")),         Url(m_dir.Text("three.gif", "x")),
-                              QUrl("https://host.invalid/remote.png"), Url(m_dir.Text("four.PNG", "x"))};
-    Drop(urls);
-    EXPECT_EQ(Names(), (Texts{"one", "two", "three", "four"}));
-    Drop({Url(m_dir.Path() / "one.jpg"), Url(m_dir.Text("five.GIF", "x"))});  // a duplicate adds nothing
-    EXPECT_EQ(Names(), (Texts{"one", "two", "three", "four", "five"}));
-}
-
 TEST_F(MainWindowTest, DropOfSkippedFilesStillRebuildsTheRows) {
     Drop({Url(m_dir.Text("logo.png", "x"))});
-    List()->model()->setData(List()->model()->index(0, 0), "edited");
-    ASSERT_EQ(Names(), Texts{"edited"});
     QMimeData text;
     text.setText("no files here");
     DropMime(text);
-    EXPECT_EQ(Names(), Texts{"edited"});  // not a file drop: nothing happens
-    Drop({Url(m_dir.Text("photo.jpeg", "x"))});
+    EXPECT_EQ(Names(), Texts{"logo"});  // not a file drop: nothing happens
+    EXPECT_EQ(Notice(), "");
+    Drop({Url(m_dir.Text("movie.swf", "x"))});
     EXPECT_EQ(Names(), Texts{"logo"});
+    EXPECT_EQ(Notice(), "1 item skipped: not PNG, JPEG or GIF");
 }
 
 TEST_F(MainWindowTest, AddTakesWhatTheDialogReturnsWhateverItsExtension) {
@@ -169,22 +312,118 @@ TEST_F(MainWindowTest, AddTakesWhatTheDialogReturnsWhateverItsExtension) {
     EXPECT_EQ(Names(), (Texts{"a", "typed"}));
 }
 
-TEST_F(MainWindowTest, InPlaceEditChangesOnlyTheShownTextUntilTheNextRebuild) {
+TEST_F(MainWindowTest, InPlaceEditRenamesTheEntry) {
     m_dir.Text("logo.png", "x");
     AddThroughDialog({m_dir.Q("logo.png")});
+    EditName(0, "banner");
+    EXPECT_TRUE(WaitUntil([&] { return Names() == Texts{"banner"}; }, 5000));
+    EXPECT_EQ(m_window.Items().Items()[0].InstanceName(), u"banner");
+    EXPECT_EQ(m_window.Items().Snapshot()[0].InstanceName, u"banner");
+    m_dir.Text("other.png", "x");
+    AddThroughDialog({m_dir.Q("other.png")});
+    EXPECT_EQ(Names(), (Texts{"banner", "other"})) << "a rebuild shows the new name";
+    ClickHeader(0);
+    EXPECT_EQ(Names(), (Texts{"other", "banner"})) << "and sorting goes by it";
+}
+
+// The file's check reports while its new name is being typed: the mark
+// comes, and the typing stays.
+TEST_F(MainWindowTest, AMarkArrivingWhileANameIsTypedKeepsTheTyping) {
+    m_dir.Text("notes.png", "not an image");
+    AddThroughDialog({m_dir.Q("notes.png")});
+    ASSERT_TRUE(m_window.CheckingImages()) << "no event has run since adding";
     QTableView* list = List();
     list->edit(list->model()->index(0, 0));
     auto* editor = list->viewport()->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, "banner");
-    QTest::keyClick(editor, Qt::Key_Return);  // the delegate commits through a queued call
-    EXPECT_TRUE(WaitUntil([&] { return Names() == Texts{"banner"}; }, 5000));
+    editor->selectAll();
+    editor->insert("typed");
+    ASSERT_TRUE(WaitUntil([&] { return !m_window.CheckingImages(); }));
+    EXPECT_FALSE(list->model()->index(0, 0).data(Qt::DecorationRole).isNull());
+    EXPECT_EQ(editor->text(), "typed");
+}
+
+struct RowDragCase {
+    const char* Name;
+    std::vector<int> Dragged;
+    int Target;  // the row dropped on; -1 for the empty space below the rows
+    bool Lower;  // on the lower edge of the target row rather than the upper
+    const char* Order;
+};
+
+void PrintTo(const RowDragCase& pCase, std::ostream* pOut) { *pOut << pCase.Name; }
+
+class RowDragTest : public WindowTest, public testing::WithParamInterface<RowDragCase> {};
+
+// Rows dragged within the list land between rows: the new depth order.
+TEST_P(RowDragTest, DraggedRowsMoveWhereTheyAreDropped) {
+    const RowDragCase& c = GetParam();
+    QStringList files;
+    for (const char* name : {"p0.png", "p1.png", "p2.png", "p3.png"}) {
+        m_dir.Text(name, "x");
+        files << m_dir.Q(name);
+    }
+    AddThroughDialog(files);
+    QTableView* list = List();
+    QModelIndexList dragged;
+    for (const int row : c.Dragged) {
+        dragged << list->model()->index(row, 0) << list->model()->index(row, 1);
+    }
+    const std::unique_ptr<QMimeData> mime(list->model()->mimeData(dragged));
+    QPoint at;
+    if (c.Target < 0) {
+        at = QPoint(20, list->viewport()->height() - 5);
+    } else {
+        const QRect cell = list->visualRect(list->model()->index(c.Target, 1));
+        at = QPoint(cell.center().x(), c.Lower ? cell.bottom() - 1 : cell.top() + 1);
+    }
+    QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &move);
+    ASSERT_TRUE(move.isAccepted());
+    QDropEvent drop(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &drop);
+    std::string order;
+    for (const std::string& name : Names()) {
+        order += name.substr(1);
+    }
+    EXPECT_EQ(order, c.Order);
+    EXPECT_EQ(static_cast<std::size_t>(list->selectionModel()->selectedRows().size()), c.Dragged.size())
+        << "the moved rows stay selected";
+}
+
+INSTANTIATE_TEST_SUITE_P(Drags, RowDragTest,
+                         testing::Values(RowDragCase{"DownOntoARow", {0}, 2, false, "1023"},
+                                         RowDragCase{"UpToTheTop", {3}, 0, false, "3012"},
+                                         RowDragCase{"BelowARow", {0}, 1, true, "1023"},
+                                         RowDragCase{"TwoToTheEnd", {0, 2}, -1, false, "1302"}),
+                         [](const testing::TestParamInfo<RowDragCase>& pInfo) {
+                             return std::string(pInfo.param.Name);
+                         });
+
+// Files from a file manager dropped on the list itself reach the window.
+TEST_F(MainWindowTest, FilesDroppedOnTheListAreAdded) {
+    QMimeData mime;
+    mime.setUrls({Url(m_dir.Text("a.png", "x")), Url(m_dir.Text("b.JPEG", "x"))});
+    const QPoint at(20, 20);
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(List()->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(List()->viewport(), &drop);
+    EXPECT_EQ(Names(), (Texts{"a", "b"}));
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction) << "never a move: the source keeps its files";
+}
+
+TEST_F(MainWindowTest, AnEmptyNameIsRefusedAndSaidSo) {
+    m_dir.Text("logo.png", "x");
+    AddThroughDialog({m_dir.Q("logo.png")});
+    EditName(0, "");
+    QTest::qWait(50);
+    EXPECT_EQ(Names(), Texts{"logo"});
     EXPECT_EQ(m_window.Items().Items()[0].InstanceName(), u"logo");
-    EXPECT_EQ(m_window.Items().Snapshot()[0].InstanceName, u"logo");
-    m_dir.Text("other.png", "x");
-    AddThroughDialog({m_dir.Q("other.png")});
-    EXPECT_EQ(Names(), (Texts{"logo", "other"}));
+    EXPECT_EQ(Notice(), "An instance name cannot be empty: the name was kept");
 }
 
 TEST_F(MainWindowTest, HeaderClicksSortByTheColumnsDefinedIndex) {
@@ -199,6 +438,32 @@ TEST_F(MainWindowTest, HeaderClicksSortByTheColumnsDefinedIndex) {
     EXPECT_EQ(Names(), (Texts{"c", "a", "b"}));
     ClickHeader(1);
     EXPECT_EQ(Names(), (Texts{"c", "b", "a"})) << "File Name starts descending";
+}
+
+// The arrow says how the list is sorted, and goes once the order is the user's.
+TEST_F(MainWindowTest, HeaderShowsTheSortArrow) {
+    QHeaderView* header = List()->horizontalHeader();
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), -1);
+    m_dir.Text("b.png", std::string(3000, 'x'));
+    m_dir.Text("a.png", std::string(2000, 'x'));
+    AddThroughDialog({m_dir.Q("b.png"), m_dir.Q("a.png")});
+    const struct {
+        int Click;
+        Qt::SortOrder Order;
+    } clicks[] = {{2, Qt::DescendingOrder},
+                  {2, Qt::AscendingOrder},
+                  {0, Qt::DescendingOrder},
+                  {0, Qt::AscendingOrder},
+                  {2, Qt::DescendingOrder}};
+    for (const auto& click : clicks) {
+        ClickHeader(click.Click);
+        EXPECT_EQ(header->sortIndicatorSection(), click.Click);
+        EXPECT_EQ(header->sortIndicatorOrder(), click.Order) << click.Click;
+    }
+    m_dir.Text("c.png", "x");
+    AddThroughDialog({m_dir.Q("c.png")});
+    EXPECT_EQ(header->sortIndicatorSection(), -1) << "an added file goes at the end";
 }
 
 TEST_F(MainWindowTest, RemoveDropsTheSelectedRows) {
@@ -216,64 +481,149 @@ TEST_F(MainWindowTest, RemoveDropsTheSelectedRows) {
     EXPECT_EQ(Names(), (Texts{"p1", "p3", "p4"}));
 }
 
-TEST_F(MainWindowTest, EveryAboutChoiceOpensAnotherOwnedWindow) {
+TEST_F(MainWindowTest, AboutOpensOnceAndComesForwardWhenAskedAgain) {
     QAction* about = Control<QAction>("aboutAction");
     about->trigger();
     about->trigger();
-    const QList<AboutDialog*> windows = m_window.findChildren<AboutDialog*>();
-    ASSERT_EQ(windows.size(), 2);
-    for (AboutDialog* window : windows) {
-        EXPECT_TRUE(window->isVisible());
-        EXPECT_FALSE(window->isModal());
-        EXPECT_EQ(window->parentWidget(), &m_window);
-    }
+    QList<AboutDialog*> windows = m_window.findChildren<AboutDialog*>();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_TRUE(windows[0]->isVisible());
+    EXPECT_EQ(windows[0]->parentWidget(), &m_window);
     windows[0]->close();
-    QApplication::processEvents();
+    QTest::qWait(20);  // deleted on close
+    EXPECT_TRUE(m_window.findChildren<AboutDialog*>().isEmpty());
     EXPECT_TRUE(m_window.isEnabled());
+    about->trigger();
+    windows = m_window.findChildren<AboutDialog*>();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_TRUE(windows[0]->isVisible());
 }
 
-TEST_F(MainWindowTest, AboutShowsSevenLinesInAFixedWindow) {
+TEST_F(MainWindowTest, AboutNamesTheLinkedLibrariesWithTheVersionsInUse) {
     const AboutDialog about(&m_window);
     EXPECT_EQ(about.windowTitle(), "About Veldrin");
-    const LayoutScale scale(about.font());
-    EXPECT_EQ(about.size(), scale.Size(354, 108));
-    EXPECT_EQ(about.minimumSize(), about.maximumSize());
+    EXPECT_EQ(about.minimumSize(), about.maximumSize()) << "not resizable";
     EXPECT_FALSE(about.windowFlags() & (Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
     const auto* label = about.findChild<QLabel*>("textLabel");
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->geometry(), scale.Rect(5, 10, 340, 90));
+    EXPECT_TRUE(about.rect().contains(label->geometry()));
+    EXPECT_GE(label->width(), label->sizeHint().width()) << "the whole text shows";
     const QStringList lines = label->text().split('\n');
-    ASSERT_EQ(lines.size(), 7);
+    ASSERT_EQ(lines.size(), 12);
     EXPECT_EQ(lines[0], "Veldrin v0.9.0");
     EXPECT_TRUE(lines[1].startsWith("Copyright"));
     EXPECT_TRUE(lines[2].startsWith("URL: ") && lines[2].endsWith("/ "));
     EXPECT_EQ(lines[3], "");
-    EXPECT_EQ(lines[4], "zlib (zlib1.dll)");
-    EXPECT_TRUE(lines[5].contains("Jean-loup Gailly and Mark Adler"));
-    EXPECT_TRUE(lines[6].startsWith("URL: "));
+    QStringList libraries{QStringLiteral("Qt ") + qVersion()};
+    QString zlib;
+    for (const LibraryVersion& library : LibraryVersions()) {
+        const QString line = QString::fromStdString(library.Name + " " + library.Version) +
+                             (library.BuiltAgainst ? " (built against)" : "");
+        if (library.Name == "zlib") {
+            zlib = line;
+        } else {
+            libraries << line;
+        }
+    }
+    libraries << QString::fromStdString("ICU " + CollationLibraryVersion()) << zlib;
+    EXPECT_EQ(lines.mid(4, 6), libraries);
+    EXPECT_EQ(lines[9], QStringLiteral("zlib ") + zlibVersion()) << "what runs, from the library itself";
+    EXPECT_TRUE(lines[10].contains("Jean-loup Gailly and Mark Adler"));
+    EXPECT_TRUE(lines[11].startsWith("URL: "));
+    EXPECT_FALSE(label->text().contains("dll"));
 }
 
-TEST(FileDialogTest, AddDialogListsPngImagesAndTakesSeveralFiles) {
+QStringList FilterTexts(const QFileDialog& pDialog) {
+    QStringList texts;
+    const auto* types = pDialog.findChild<QComboBox*>("fileTypeCombo");
+    for (int i = 0; types != nullptr && i < types->count(); ++i) {
+        texts << types->itemText(i);
+    }
+    return texts;
+}
+
+TEST(FileDialogTest, AddDialogListsEveryPackedFormatFirstAndTakesSeveralFiles) {
     const auto dialog = MakeOpenFileDialog(nullptr);
     EXPECT_EQ(dialog->windowTitle(), "Open File");
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
-    const auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
-    ASSERT_NE(types, nullptr);
-    ASSERT_EQ(types->count(), 1);
-    EXPECT_EQ(types->itemText(0), "Image file(*.png)");
+    EXPECT_EQ(FilterTexts(*dialog), (QStringList{"Images (*.png *.jpg *.jpeg *.gif)", "Image file(*.png)"}));
 }
 
-TEST(FileDialogTest, SaveDialogAppendsSwfAndConfirmsOverwriting) {
-    const auto dialog = MakeSaveFileDialog(nullptr);
+// What each filter lists in a folder of mixed files and letter cases.
+TEST(FileDialogTest, FiltersListTheirFilesInAnyLetterCase) {
+    TempDir dir;
+    for (const char* name : {"a.PNG", "b.jpeg", "c.Gif", "d.jpg", "e.JPEG", "f.png", "g.txt", "h.swf"}) {
+        dir.Text(name, "x");
+    }
+    const auto dialog = MakeOpenFileDialog(nullptr);
+    dialog->setDirectory(QString::fromStdString(dir.Path().string()));
+    const auto* view = dialog->findChild<QListView*>("listView");
+    ASSERT_NE(view, nullptr);
+    const auto listed = [&] {
+        QStringList names;
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+            names << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        }
+        names.sort();
+        return names;
+    };
+    const struct {
+        int Filter;
+        QStringList Names;
+    } rows[] = {
+        {0, {"a.PNG", "b.jpeg", "c.Gif", "d.jpg", "e.JPEG", "f.png"}},
+        {1, {"a.PNG", "f.png"}},
+    };
+    for (const auto& row : rows) {
+        dialog->selectNameFilter(dialog->nameFilters().value(row.Filter));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return listed() == row.Names; }, 5000))
+            << row.Filter << ": " << listed().join(' ').toStdString();
+    }
+}
+
+// A name typed beside a selected one: the dialog alone keeps only the
+// selected file; every name is added.
+TEST(FileDialogTest, EveryChosenFileIsTaken) {
+    TempDir dir;
+    dir.Text("a.png", "x");
+    dir.Text("photo.jpg", "x");
+    dir.Text("two words.gif", "x");
+    const struct {
+        const char* Typed;
+        QStringList Files;
+    } rows[] = {
+        {"\"a.png\" photo.jpg", {"a.png", "photo.jpg"}},
+        {"\"a.png\" \"two words.gif\"", {"a.png", "two words.gif"}},
+        {"photo.jpg", {"photo.jpg"}},
+        {"\"a.png\" missing.jpg", {"a.png"}},
+    };
+    for (const auto& row : rows) {
+        const auto dialog = MakeOpenFileDialog(nullptr);
+        dialog->setDirectory(QString::fromStdString(dir.Path().string()));
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromUtf8(row.Typed));
+        QStringList expected;
+        for (const QString& file : row.Files) {
+            expected << dir.Q(file.toStdString());
+        }
+        EXPECT_EQ(ChosenFiles(*dialog), expected) << row.Typed;
+    }
+}
+
+TEST(FileDialogTest, SaveDialogAppendsSwfConfirmsOverwritingAndOpensOnTheProposal) {
+    const auto dialog = MakeSaveFileDialog(nullptr, "library.swf");
     EXPECT_EQ(dialog->windowTitle(), "Save File");
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
     EXPECT_EQ(dialog->defaultSuffix(), "swf");
     EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
-    const auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
-    ASSERT_NE(types, nullptr);
-    ASSERT_EQ(types->count(), 1);
-    EXPECT_EQ(types->itemText(0), "SWF file(*.swf)");
+    EXPECT_EQ(FilterTexts(*dialog), QStringList{"SWF file(*.swf)"});
+    EXPECT_EQ(dialog->findChild<QLineEdit*>("fileNameEdit")->text(), "library.swf");
+    TempDir dir;
+    const auto again = MakeSaveFileDialog(nullptr, dir.Q("movie.swf"));
+    EXPECT_EQ(again->directory().absolutePath(), QString::fromStdString(dir.Path().string()));
+    EXPECT_EQ(again->findChild<QLineEdit*>("fileNameEdit")->text(), "movie.swf");
 }
 
 }  // namespace

@@ -4,6 +4,11 @@
   x11_window.py wait TITLE SECONDS   print the window's id once it is mapped
   x11_window.py close ID             the title bar's close button (WM_DELETE_WINDOW)
   x11_window.py keys ID KEY...       focus the window, then type keys such as alt+f x
+  x11_window.py resize ID W H        ask for a new size, as dragging the window's edge does
+                                     (+W, +H: that much larger than now)
+  x11_window.py click ID X Y         a left click at X, Y inside the window
+  x11_window.py list-size ID         the white area at the window's left (an item view's
+                                     empty viewport) as "WIDTH HEIGHT"
 
 No window manager is needed: the messages go straight to the window.
 """
@@ -67,8 +72,62 @@ def keys(disp, window_id, combos):
     return 0
 
 
+def resize(disp, window_id, width, height):
+    window = disp.create_resource_object("window", window_id)
+    geometry = window.get_geometry()
+    width = geometry.width + int(width) if width.startswith("+") else int(width)
+    height = geometry.height + int(height) if height.startswith("+") else int(height)
+    window.configure(width=width, height=height)
+    disp.sync()
+    time.sleep(1.0)
+    return 0
+
+
+def click(disp, window_id, x, y):
+    window = disp.create_resource_object("window", window_id)
+    window.warp_pointer(x, y)
+    disp.sync()
+    xtest.fake_input(disp, X.ButtonPress, 1)
+    xtest.fake_input(disp, X.ButtonRelease, 1)
+    disp.sync()
+    time.sleep(0.3)
+    return 0
+
+
+def _white_run(pixel, start, step, limit):
+    """Length of the run of pure white pixels from start on, step by step."""
+    length, at = 0, start
+    while 0 <= at < limit and pixel(at):
+        length, at = length + 1, at + step
+    return length
+
+
+def list_size(disp, window_id):
+    window = disp.create_resource_object("window", window_id)
+    geometry = window.get_geometry()
+    width, height = geometry.width, geometry.height
+    image = window.get_image(0, 0, width, height, X.ZPixmap, 0xFFFFFFFF)
+    data, stride = image.data, len(image.data) // height
+
+    def white(x, y):
+        offset = y * stride + x * 4
+        return data[offset:offset + 3] == b"\xff\xff\xff"
+
+    # A quarter down, clear of any text the view centres in itself.
+    row = height // 4
+    left = next((x for x in range(width // 2) if white(x, row)), None)
+    if left is None:
+        print("x11_window: no white area on the left of the window", file=sys.stderr)
+        return 1
+    column = left + 10
+    top = row - _white_run(lambda y: white(column, y), row, -1, height) + 1
+    print(_white_run(lambda x: white(x, row), left, 1, width), _white_run(lambda y: white(column, y), top, 1, height))
+    return 0
+
+
 def _keysym(name):
-    return {"alt": "Alt_L", "ctrl": "Control_L", "shift": "Shift_L"}.get(name, name)
+    return {"alt": "Alt_L", "ctrl": "Control_L", "shift": "Shift_L", "tab": "Tab", "space": "space",
+            "escape": "Escape"}.get(name, name)
 
 
 def main(argv):
@@ -79,6 +138,12 @@ def main(argv):
         return close(disp, int(argv[2], 0))
     if len(argv) >= 4 and argv[1] == "keys":
         return keys(disp, int(argv[2], 0), argv[3:])
+    if len(argv) == 5 and argv[1] == "resize":
+        return resize(disp, int(argv[2], 0), argv[3], argv[4])
+    if len(argv) == 5 and argv[1] == "click":
+        return click(disp, int(argv[2], 0), int(argv[3]), int(argv[4]))
+    if len(argv) == 3 and argv[1] == "list-size":
+        return list_size(disp, int(argv[2], 0))
     print(__doc__, file=sys.stderr)
     return 2
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Smoke run of the real window on a virtual X server: the program starts,
 # shows its window, and exits with status 0 when the window is closed from
-# its title bar, and again when File > Exit is chosen.
+# its title bar, and again when File > Exit is chosen. In between, the window
+# is resized (the list must take the room) and walked with Tab from the list
+# to Convert, whose save dialog must open.
 #   xvfb_smoke.sh path/to/veldrin
 # Needs xvfb (xvfb-run, xauth) and python3-xlib.
 set -euo pipefail
@@ -32,7 +34,11 @@ run_once() {
     echo "xvfb_smoke: $how: the window did not appear" >&2
     return 1
   fi
-  "$python" "$here/x11_window.py" "$action" "$id" "$@"
+  if declare -F "$action" >/dev/null; then
+    "$action" "$id" "$@" || { kill "$pid" 2>/dev/null || true; return 1; }
+  else
+    "$python" "$here/x11_window.py" "$action" "$id" "$@"
+  fi
   for _ in $(seq 1 100); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
@@ -51,5 +57,32 @@ run_once() {
   echo "xvfb_smoke: $how: window shown, exit status 0"
 }
 
+# Resizes the window and checks that the list took all the room it grew by,
+# then tabs from the list to Convert and presses it: its dialog must open.
+layout_and_keys() {
+  local id=$1 before after
+  before=$("$python" "$here/x11_window.py" list-size "$id")
+  "$python" "$here/x11_window.py" resize "$id" +300 +200
+  after=$("$python" "$here/x11_window.py" list-size "$id")
+  read -r w0 h0 <<<"$before"
+  read -r w1 h1 <<<"$after"
+  if [ "$w1" -ne $((w0 + 300)) ] || [ "$h1" -ne $((h0 + 200)) ]; then
+    echo "xvfb_smoke: the list did not grow with the window: ${w0}x${h0} -> ${w1}x${h1}" >&2
+    return 1
+  fi
+  echo "xvfb_smoke: resized: the list went from ${w0}x${h0} to ${w1}x${h1}"
+  "$python" "$here/x11_window.py" click "$id" 40 $((h1 / 2))
+  "$python" "$here/x11_window.py" keys "$id" tab tab tab tab tab space
+  local dialog
+  if ! dialog=$("$python" "$here/x11_window.py" wait "Save File" 15); then
+    echo "xvfb_smoke: Tab from the list did not reach Convert" >&2
+    return 1
+  fi
+  echo "xvfb_smoke: Tab from the list reached Convert; its dialog opened"
+  "$python" "$here/x11_window.py" keys "$dialog" escape
+  "$python" "$here/x11_window.py" close "$id"
+}
+
 run_once "title bar close" close
 run_once "File > Exit" keys alt+f x
+run_once "resize and Tab" layout_and_keys

@@ -1,0 +1,74 @@
+#include "ui/model/dropped_files.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "temp_dir.h"
+
+namespace veldrin {
+namespace {
+
+using test::TempDir;
+
+std::vector<std::string> Relative(const std::vector<std::filesystem::path>& pPaths, const TempDir& pDir) {
+    std::vector<std::string> names;
+    for (const auto& path : pPaths) {
+        names.push_back(path.lexically_relative(pDir.Path()).string());
+    }
+    return names;
+}
+
+TEST(CollectDroppedFiles, FilesInTheirOrderFoldersRecursivelyInPathOrder) {
+    TempDir dir;
+    for (const char* name : {"z.PNG", "set/b.gif", "set/a/c.Jpeg", "set/a/notes.txt", "set/a b/d.jpg",
+                             "set/.hidden.png", "set/movie.swf", "last.jpg", "readme"}) {
+        dir.File(name, 1);
+    }
+    std::filesystem::create_directories(dir / "set/empty");
+    const DroppedFiles dropped =
+        CollectDroppedFiles({dir / "z.PNG", dir / "set", dir / "missing.png", dir / "readme", dir / "last.jpg", ""});
+    EXPECT_EQ(Relative(dropped.Images, dir), (std::vector<std::string>{"z.PNG", "set/.hidden.png", "set/a/c.Jpeg",
+                                                                       "set/a b/d.jpg", "set/b.gif", "last.jpg"}));
+    EXPECT_EQ(dropped.NotImages, 3u) << "notes.txt, movie.swf and readme";
+    EXPECT_EQ(dropped.NotFound, 2u) << "missing.png and the empty path";
+}
+
+TEST(CollectDroppedFiles, FolderLinksAreNotFollowed) {
+    TempDir dir;
+    dir.File("set/a.png", 1);
+    std::filesystem::create_directory_symlink(dir / "set", dir / "set/loop");
+    std::filesystem::create_symlink(dir / "set/a.png", dir / "set/link.png");
+    const DroppedFiles dropped = CollectDroppedFiles({dir / "set"});
+    EXPECT_EQ(Relative(dropped.Images, dir), (std::vector<std::string>{"set/a.png", "set/link.png"}));
+}
+
+struct SkippedCase {
+    std::size_t NotImages;
+    std::size_t NotFound;
+    std::size_t Listed;
+    const char* Text;
+};
+
+class SkippedTextTest : public testing::TestWithParam<SkippedCase> {};
+
+TEST_P(SkippedTextTest, SaysHowManyAndWhy) {
+    DroppedFiles dropped;
+    dropped.NotImages = GetParam().NotImages;
+    dropped.NotFound = GetParam().NotFound;
+    EXPECT_EQ(SkippedText(dropped, GetParam().Listed), GetParam().Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, SkippedTextTest,
+    testing::Values(SkippedCase{0, 0, 0, ""}, SkippedCase{1, 0, 0, "1 item skipped: not PNG, JPEG or GIF"},
+                    SkippedCase{2, 0, 0, "2 items skipped: not PNG, JPEG or GIF"},
+                    SkippedCase{0, 1, 0, "1 item skipped: not found"},
+                    SkippedCase{0, 0, 3, "3 items already in the list"},
+                    SkippedCase{2, 1, 1,
+                                "2 items skipped: not PNG, JPEG or GIF; 1 item skipped: not found; 1 item already in "
+                                "the list"}));
+
+}  // namespace
+}  // namespace veldrin
