@@ -15,7 +15,7 @@ public:
     // their two's complement value.
     BitWriter& Bits(unsigned pCount, std::uint32_t pValue) {
         for (unsigned i = pCount; i-- > 0;) {
-            m_iAccumulator = static_cast<std::uint8_t>((m_iAccumulator << 1) | ((pValue >> i) & 1u));
+            m_iAccumulator = static_cast<std::uint8_t>((std::uint32_t{m_iAccumulator} << 1) | ((pValue >> i) & 1u));
             if (++m_iFilled == 8) {
                 m_writer.U8(m_iAccumulator);
                 m_iAccumulator = 0;

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -14,11 +15,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "conversion/conversion.h"
@@ -122,30 +121,48 @@ public:
     }
 
     // A reader that takes whatever comes through the FIFO until its writer
-    // closes it. It holds the FIFO itself, so that it is not left waiting
-    // should the name be replaced by a file.
+    // closes it. It is a process of its own, not a thread: the roads run in
+    // forked children, and a child forked while another thread holds the
+    // allocator's lock would wait for it forever. It holds the FIFO itself,
+    // so that it is not left waiting should the name be replaced by a file.
     void StartReader(const path& pFifo) {
-        const int fd = ::open(pFifo.c_str(), O_RDONLY | O_NONBLOCK);
-        m_reader = std::thread([this, fd] {
+        const std::string capture = (m_readerDir / "got").string();
+        m_iReader = ::fork();
+        if (m_iReader == 0) {
+            // Only system calls from here on: the child must not allocate.
+            const int fd = ::open(pFifo.c_str(), O_RDONLY | O_NONBLOCK);
+            const int out = ::open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             std::uint8_t buffer[4096];
             for (;;) {
                 pollfd ready{fd, POLLIN, 0};
                 ::poll(&ready, 1, 50);
                 const ssize_t got = ::read(fd, buffer, sizeof buffer);
                 if (got > 0) {
-                    m_read.insert(m_read.end(), buffer, buffer + got);
-                } else if ((got == 0 && (ready.revents & POLLHUP) != 0) || m_bNoWriter) {
-                    break;
+                    if (::write(out, buffer, static_cast<std::size_t>(got)) != got) {
+                        ::_exit(1);
+                    }
+                } else if (got == 0 && (ready.revents & POLLHUP) != 0) {
+                    ::_exit(0);
                 }
             }
-            ::close(fd);
-        });
+        }
     }
     // What the reader got, once the writer is done or will never come.
     const Bytes& FinishReader() {
-        if (m_reader.joinable()) {
-            m_bNoWriter = true;
-            m_reader.join();
+        if (m_iReader > 0) {
+            int status = 0;
+            // The writer has ended: a reader it reached sees the end at once.
+            for (int tries = 0; tries < 100 && ::waitpid(m_iReader, &status, WNOHANG) == 0; ++tries) {
+                ::usleep(50'000);
+            }
+            if (::kill(m_iReader, SIGKILL) == 0) {
+                ::waitpid(m_iReader, &status, 0);
+            }
+            m_iReader = -1;
+            std::error_code error;
+            if (std::filesystem::exists(m_readerDir / "got", error)) {
+                m_read = ReadFile(m_readerDir / "got");
+            }
         }
         return m_read;
     }
@@ -153,8 +170,8 @@ public:
 private:
     TempDir m_dir;
     User m_actor{::getuid(), ::getgid(), false};
-    std::thread m_reader;
-    std::atomic<bool> m_bNoWriter{false};
+    TempDir m_readerDir;
+    pid_t m_iReader = -1;
     Bytes m_read;
 };
 
