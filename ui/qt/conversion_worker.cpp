@@ -68,7 +68,6 @@ ConversionWorker::~ConversionWorker() {
 }
 
 void ConversionWorker::Start() {
-    m_bAlive = true;
     m_thread = std::thread([this] { Run(); });
 }
 
@@ -82,8 +81,6 @@ void ConversionWorker::Wait() {
         m_thread.join();
     }
 }
-
-bool ConversionWorker::IsAlive() const { return m_bAlive; }
 
 void ConversionWorker::Run() {
     m_iFailedEntry = m_entries.size();
@@ -105,7 +102,6 @@ void ConversionWorker::Run() {
         std::fprintf(stderr, "%s\n", m_strFailure.c_str());
         UpdateStatusLabel("error: " + m_strFailure);
     }
-    m_bAlive = false;
     // Not waited for, and sent after a stop too (only reports are called off):
     // the window destroys this worker there, joining this thread. Qt drops
     // the call if the window is gone by then.

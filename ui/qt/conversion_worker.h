@@ -2,7 +2,6 @@
 
 #include <QObject>
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -62,7 +61,6 @@ public:
     // anything; it no longer reports, nor waits for the window.
     void RequestStop();
     void Wait();  // window thread; safe once RequestStop() has been called
-    bool IsAlive() const;
 
     // How the body ended; read on the window thread once its end is told.
     enum class Outcome { Running, Completed, Stopped, Failed };
@@ -86,7 +84,6 @@ private:
     ConversionRequest m_request;
     std::vector<ConversionEntry> m_entries;
     std::thread m_thread;
-    std::atomic<bool> m_bAlive{false};
     // Written by the worker before it posts its end, read after.
     Outcome m_outcome = Outcome::Running;
     std::string m_strFailure;
