@@ -40,6 +40,11 @@ public:
     // The four tags of one image symbol.
     Bytes GetDefineBitsJPEG3(std::uint16_t pCharacterId, std::span<const std::uint8_t> pJpeg,
                              std::span<const std::uint8_t> pAlpha) const;
+    // A bitmap tag's body past its character id, which needs no id yet, so
+    // that it can be encoded once and placed at any position in a movie.
+    Bytes GetDefineBitsJPEG3Body(std::span<const std::uint8_t> pJpeg, std::span<const std::uint8_t> pAlpha) const;
+    // The bitmap tag of that body with its id (always the long header form).
+    Bytes GetBitmapTag(TagCode pCode, std::uint16_t pCharacterId, std::span<const std::uint8_t> pBody) const;
     Bytes GetDefineShape(std::uint16_t pShapeId, std::uint16_t pBitmapId, std::uint16_t pWidth,
                          std::uint16_t pHeight) const;
     Bytes GetDefineSprite(std::uint16_t pSpriteId, std::uint16_t pShapeId, std::uint16_t pDepth) const;
@@ -48,6 +53,8 @@ public:
 private:
     TagMaker() = default;
     Bytes GetShapeRecords(std::uint16_t pWidth, std::uint16_t pHeight) const;
+    void AppendJPEG3Body(ByteWriter& pOut, std::span<const std::uint8_t> pJpeg,
+                         std::span<const std::uint8_t> pAlpha) const;
 };
 
 // Record headers. The form is fixed per kind of tag, never chosen from the

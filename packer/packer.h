@@ -33,9 +33,33 @@ struct ImageSymbol {
     SymbolFacts Facts;
 };
 
+// How an image becomes the movie's bitmap. Equal options give equal bitmaps
+// from the same file, so encoded bitmaps can be kept and reused by them.
+struct EncodingOptions {
+    std::int32_t JpegQuality = 80;
+    bool operator==(const EncodingOptions&) const = default;
+};
+
+// One image encoded as the movie's bitmap, before it has an id: the costly
+// part of a symbol, the same at any position in any movie.
+struct EncodedBitmap {
+    TagCode Tag = TagCode::DefineBitsJPEG3;
+    Bytes Body;  // the bitmap tag's body past its character id
+    std::uint16_t Width = 0;
+    std::uint16_t Height = 0;
+};
+
+// Decodes the image file and encodes it. Touches no packing job, so several
+// images can be encoded at once. Throws veldrin::Error naming the file, and
+// veldrin::Stopped at the next row or step once pStop is requested.
+EncodedBitmap EncodeBitmap(const std::filesystem::path& pImageName, const EncodingOptions& pOptions,
+                           std::stop_token pStop = {});
+
 // The four tags of one image symbol (bitmap, shape, sprite, placement) with
-// the given ids. Touches no packing job, so several images can be prepared at
-// once. Throws veldrin::Stopped at the next row or step once pStop is requested.
+// the given ids, around an encoded bitmap.
+ImageSymbol AssembleImageSymbol(const EncodedBitmap& pBitmap, std::u16string_view pInstanceName, const ImageIds& pIds);
+
+// Both steps in one.
 ImageSymbol BuildImageSymbol(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
                              std::int32_t pQuality, const ImageIds& pIds, std::stop_token pStop = {});
 

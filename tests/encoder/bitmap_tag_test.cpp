@@ -48,5 +48,19 @@ TEST(GetDefineBitsJPEG3, LayoutAndCompleteAlphaStream) {
     }
 }
 
+// A body encoded without an id, given one later, is the tag built in one go.
+TEST(GetBitmapTag, BodyWithItsIdIsTheWholeTag) {
+    const struct {
+        std::uint16_t Id;
+        Bytes Jpeg;
+        Bytes Alpha;
+    } cases[] = {{1, Hex("FF D8 FF D9"), Bytes(6, 0xFF)}, {65535, {}, Bytes(3000, 0x40)}, {258, Hex("FF D8"), {}}};
+    for (const auto& c : cases) {
+        const Bytes body = Tags().GetDefineBitsJPEG3Body(c.Jpeg, c.Alpha);
+        EXPECT_TRUE(SameBytes(Tags().GetBitmapTag(TagCode::DefineBitsJPEG3, c.Id, body),
+                              Tags().GetDefineBitsJPEG3(c.Id, c.Jpeg, c.Alpha)));
+    }
+}
+
 }  // namespace
 }  // namespace veldrin

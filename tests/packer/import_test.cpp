@@ -47,6 +47,23 @@ protected:
     TempDir m_dir;
 };
 
+// What a cache keeps: one encoding, placed at any position, gives the symbol
+// that encoding there from the file gives.
+TEST_F(Import, EncodedBitmapAssembledAnywhereIsTheSymbolBuiltThere) {
+    const auto path = Png("soft.png", 2, 2, Pixels({{255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 1}, {9, 9, 9, 0}}));
+    const EncodedBitmap bitmap = EncodeBitmap(path, EncodingOptions{90});
+    EXPECT_EQ(bitmap.Width, 2);
+    EXPECT_EQ(bitmap.Height, 2);
+    for (const std::size_t position : {std::size_t{0}, std::size_t{1}, std::size_t{21844}}) {
+        const ImageIds ids = ImageIdsAt(kFirstId, kFirstDepth, position);
+        const ImageSymbol assembled = AssembleImageSymbol(bitmap, u"soft", ids);
+        const ImageSymbol built = BuildImageSymbol(path, u"soft", 90, ids);
+        EXPECT_TRUE(SameBytes(assembled.Tags, built.Tags)) << position;
+        EXPECT_EQ(assembled.Facts.BitmapBytes, built.Facts.BitmapBytes);
+        EXPECT_EQ(assembled.Facts.SymbolBytes, assembled.Tags.size());
+    }
+}
+
 TEST_F(Import, IdsAndDepthsAdvanceOverSeveralImages) {
     Packer packer(false, 80);
     for (int i = 0; i < 3; ++i) {
