@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "conversion/bitmap_cache.h"
 #include "packer/output_file.h"  // WriteOutputFile, for a movie's companion files (a manifest) too
 #include "packer/pipeline.h"
 
@@ -19,6 +20,10 @@ struct ConversionRequest {
     bool CompFlag = false;
     std::int32_t JpegQuality = 80;
     unsigned Jobs = 0;  // image-preparation threads; 0 means one per core
+    // Bitmaps encoded earlier (for a preview or a size) are taken from here
+    // and what is missing is encoded and kept; the movie is byte for byte the
+    // one made without it. Not owned; may be null.
+    BitmapCache* Cache = nullptr;
 };
 
 // One list entry as the conversion sees it (FileName, InstanceName): a
