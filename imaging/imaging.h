@@ -88,7 +88,7 @@ std::vector<std::uint8_t> TakeAlphaAndPremultiply(RgbaImage& pImage, std::stop_t
 std::vector<std::uint8_t> EncodeJpeg(const RgbaImage& pImage, std::int32_t pQuality, const std::string& pName,
                                      std::stop_token pStop = {});
 
-// libpng, TurboJPEG and giflib, in that order.
+// libpng, TurboJPEG, giflib and Little CMS, in that order.
 std::vector<LibraryVersion> ImagingLibraryVersions();
 
 }  // namespace veldrin
