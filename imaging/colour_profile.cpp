@@ -55,16 +55,17 @@ LcmsTransform MakeTransform(cmsHPROFILE pSource, cmsUInt32Number pSourceFormat, 
 }
 
 // Whether the profile is sRGB in all but name: converted to sRGB, no colour
-// of a lattice over the whole range moves by half a level of 8 bits or more.
-// sRGB profiles differ in their tables' precision (and in name), so they are
-// told by what they do; their images then stay byte for byte as decoded.
+// of a lattice over the whole range moves by a whole 8-bit level. sRGB
+// profiles differ in their tables' precision (the common one of 1998 by up to
+// 0.44 of a level from Little CMS's), so they are told by what they do; their
+// images then stay byte for byte as decoded, not moved by rounding.
 bool ActsAsSrgb(cmsHPROFILE pProfile, bool pGrey) {
     const LcmsTransform probe = MakeTransform(pProfile, pGrey ? TYPE_GRAY_16 : TYPE_RGB_16, TYPE_RGB_16);
     if (!probe) {
         return false;
     }
     constexpr int kSteps = 17;  // 0, 4112, ..., 65535: every 16th level of 8 bits
-    constexpr int kHalfLevel = 128;
+    constexpr int kOneLevel = 257;
     const auto level = [](int pStep) { return static_cast<cmsUInt16Number>(pStep * 65535 / (kSteps - 1)); };
     std::vector<cmsUInt16Number> in;
     std::vector<cmsUInt16Number> expected;
@@ -81,7 +82,7 @@ bool ActsAsSrgb(cmsHPROFILE pProfile, bool pGrey) {
     std::vector<cmsUInt16Number> out(expected.size());
     cmsDoTransform(probe.get(), in.data(), out.data(), static_cast<cmsUInt32Number>(out.size() / 3));
     return std::equal(out.begin(), out.end(), expected.begin(),
-                      [](int pOut, int pExpected) { return std::abs(pOut - pExpected) < kHalfLevel; });
+                      [](int pOut, int pExpected) { return std::abs(pOut - pExpected) < kOneLevel; });
 }
 
 // In place, in bands with a look for a stop between them: every format

@@ -303,6 +303,17 @@ TEST(PngProfile, SrgbTaggedAndUntaggedImagesAreUnchanged) {
     EXPECT_EQ(Decoded(WithGama(WithIccp(png, Saved(srgb)), 100000)), source);
 }
 
+// sRGB's primaries with a plain 2.2 gamma are not sRGB: dark tones differ by
+// several levels, and the image is converted.
+TEST(PngProfile, SrgbLookalikeWithAPlainGammaIsConverted) {
+    const Bytes source = ColourSweep();
+    const Curve gamma(cmsBuildGamma(nullptr, 2.2));
+    const Bytes profile = Saved(RgbProfile({{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}}, gamma.get()));
+    const Bytes expected = LcmsToSrgb(profile, source, TYPE_RGBA_8);
+    ASSERT_GT(MaxDifference(expected, source), 1u);
+    EXPECT_EQ(Decoded(WithIccp(WritePng(source, false), profile)), expected);
+}
+
 TEST(PngProfile, GreyProfileConvertsAGreyImage) {
     const Bytes source = GreySweep();
     const Bytes profile = Saved(GreyGamma18());
@@ -327,7 +338,42 @@ TEST(PngProfile, UnusableProfilesLeaveThePixelsAsDecoded) {
     }
 }
 
+// pPng without its chunks of type pType.
+Bytes WithoutChunks(const Bytes& pPng, const std::string& pType) {
+    Bytes out(pPng.begin(), pPng.begin() + 8);
+    for (std::size_t at = 8; at + 12 <= pPng.size();) {
+        const std::size_t length = std::size_t{pPng[at]} << 24 | std::size_t{pPng[at + 1]} << 16 |
+                                   std::size_t{pPng[at + 2]} << 8 | pPng[at + 3];
+        const auto chunk = pPng.begin() + static_cast<std::ptrdiff_t>(at);
+        if (!std::equal(pType.begin(), pType.end(), chunk + 4)) {
+            out.insert(out.end(), chunk, chunk + static_cast<std::ptrdiff_t>(12 + length));
+        }
+        at += 12 + length;
+    }
+    return out;
+}
+
+// The fixtures' profile is written byte by byte, as other programs write
+// theirs, not by Little CMS; libpng and Little CMS must both take it.
+TEST(PngProfile, HandWrittenProfileBesideGammaIsFollowed) {
+    const Bytes profile = ReadFileBytes(Fixture("adobe_rgb_like.icc"));
+    const Bytes file = ReadFileBytes(Fixture("profile_and_gama.png"));
+    const Bytes untagged = Decoded(WithoutChunks(WithoutChunks(file, "iCCP"), "gAMA"));
+    const Bytes expected = LcmsToSrgb(profile, untagged, TYPE_RGBA_8);
+    ASSERT_GT(MaxDifference(expected, untagged), 20u);
+    EXPECT_EQ(Decoded(file), expected);
+}
+
 // ---------------------------------------------------------------- JPEG
+
+TEST(JpegProfile, HandWrittenProfileInTwoPartsIsFollowedAndAPartMissingIgnored) {
+    const Bytes profile = ReadFileBytes(Fixture("adobe_rgb_like.icc"));
+    const Bytes untagged = DecodeFile(Corpus("jpeg/hopper.jpg")).Pixels;
+    const Bytes expected = LcmsToSrgb(profile, untagged, TYPE_RGBA_8);
+    ASSERT_GT(MaxDifference(expected, untagged), 20u);
+    EXPECT_EQ(DecodeFile(Fixture("profile_in_two_parts.jpg")).Pixels, expected);
+    EXPECT_EQ(DecodeFile(Fixture("profile_part_missing.jpg")).Pixels, untagged);
+}
 
 TEST(JpegProfile, WideGamutColourBecomesWhatLittleCmsMakesOfIt) {
     const Bytes source = SmoothOpaqueSweep();
@@ -374,8 +420,8 @@ TEST(JpegProfile, SrgbTaggedImagesAreUnchanged) {
     const Bytes jpeg = WriteJpeg(SmoothOpaqueSweep(), false);
     const Profile srgb(cmsCreate_sRGBProfile());
     EXPECT_EQ(Decoded(WithIccSegments(jpeg, Saved(srgb), {1}, 1)), Decoded(jpeg));
-    // A camera's file with the usual 3144-byte sRGB profile of 1998, whose
-    // tables differ from Little CMS's by less than half a level.
+    // A file with the common 3144-byte sRGB profile of 1998, whose tables
+    // differ from Little CMS's by up to 0.44 of a level.
     const Bytes file = ReadFileBytes(Corpus("jpeg/pil_sample_rgb.jpg"));
     const Bytes marker = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E'};
     const auto at = std::search(file.begin(), file.end(), marker.begin(), marker.end()) - 4;
@@ -383,6 +429,72 @@ TEST(JpegProfile, SrgbTaggedImagesAreUnchanged) {
     Bytes stripped(file.begin(), at);
     stripped.insert(stripped.end(), at + 2 + (at[2] << 8 | at[3]), file.end());
     EXPECT_EQ(Decoded(file), Decoded(stripped));
+}
+
+// A CMYK printer profile of the plainest kind: red = (1 - cyan)(1 - black)
+// and so on, taken as sRGB, in a 9-point table to Lab.
+int NaiveCmykToLab(const cmsUInt16Number pIn[], cmsUInt16Number pOut[], void* pSrgbToLab) {
+    cmsUInt16Number rgb[3];
+    for (int i = 0; i < 3; ++i) {
+        rgb[i] = static_cast<cmsUInt16Number>((65535u - pIn[i]) * (65535u - pIn[3]) / 65535u);
+    }
+    cmsDoTransform(static_cast<cmsHTRANSFORM>(pSrgbToLab), rgb, pOut, 1);
+    return 1;
+}
+
+Profile NaiveCmyk() {
+    Profile profile(cmsCreateProfilePlaceholder(nullptr));
+    cmsSetProfileVersion(profile.get(), 4.3);
+    cmsSetDeviceClass(profile.get(), cmsSigOutputClass);
+    cmsSetColorSpace(profile.get(), cmsSigCmykData);
+    cmsSetPCS(profile.get(), cmsSigLabData);
+    const Profile srgb(cmsCreate_sRGBProfile());
+    const Profile lab(cmsCreateLab4Profile(nullptr));
+    cmsHTRANSFORM srgbToLab =
+        cmsCreateTransform(srgb.get(), TYPE_RGB_16, lab.get(), TYPE_Lab_16, INTENT_RELATIVE_COLORIMETRIC, 0);
+    cmsPipeline* table = cmsPipelineAlloc(nullptr, 4, 3);
+    cmsStage* grid = cmsStageAllocCLut16bit(nullptr, 9, 4, 3, nullptr);
+    cmsStageSampleCLut16bit(grid, NaiveCmykToLab, srgbToLab, 0);
+    // The tag's layout wants curves on both sides of the table: identities.
+    cmsPipelineInsertStage(table, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
+    cmsPipelineInsertStage(table, cmsAT_END, grid);
+    cmsPipelineInsertStage(table, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsWriteTag(profile.get(), cmsSigAToB0Tag, table);
+    cmsWriteTag(profile.get(), cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsPipelineFree(table);
+    cmsDeleteTransform(srgbToLab);
+    return profile;
+}
+
+TEST(JpegProfile, CmykProfileConvertsACmykJpeg) {
+    Bytes cmyk;  // as stored: Adobe's inverted CMYK, 255 = no ink
+    for (std::uint32_t y = 0; y < kHeight; ++y) {
+        for (std::uint32_t x = 0; x < kWidth; ++x) {
+            cmyk.insert(cmyk.end(), {static_cast<std::uint8_t>(255 - x * 4), static_cast<std::uint8_t>(255 - y * 5),
+                                     static_cast<std::uint8_t>(255 - (x + y) * 2), static_cast<std::uint8_t>(255 - x)});
+        }
+    }
+    tjhandle handle = tjInitCompress();
+    unsigned char* output = nullptr;
+    unsigned long size = 0;
+    ASSERT_EQ(tjCompress2(handle, cmyk.data(), kWidth, 0, kHeight, TJPF_CMYK, &output, &size, TJSAMP_444, 95, 0), 0);
+    const Bytes jpeg(output, output + size);
+    tjFree(output);
+    tjDestroy(handle);
+    // What the file holds, decoded by TurboJPEG itself, through Little CMS.
+    Bytes stored(cmyk.size());
+    handle = tjInitDecompress();
+    ASSERT_EQ(tjDecompress2(handle, jpeg.data(), size, stored.data(), kWidth, 0, kHeight, TJPF_CMYK, 0), 0);
+    tjDestroy(handle);
+    const Bytes profile = Saved(NaiveCmyk());
+    Bytes expected = LcmsToSrgb(profile, stored, TYPE_CMYK_8_REV);
+    for (std::size_t i = 3; i < expected.size(); i += 4) {
+        expected[i] = 255;
+    }
+    EXPECT_EQ(Decoded(WithIccSegments(jpeg, profile, {1}, 1)), expected);
+    // The profile says what Veldrin assumes of untagged CMYK: read the wrong
+    // way round, the two would be about 200 apart.
+    EXPECT_LT(MeanAbsDifference(expected, Decoded(jpeg)), 3.0);
 }
 
 struct BrokenSegmentsCase {
