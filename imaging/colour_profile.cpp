@@ -46,12 +46,13 @@ LcmsProfile OpenProfile(std::span<const std::uint8_t> pProfile) {
     }
 }
 
-LcmsTransform MakeTransform(cmsHPROFILE pSource, cmsUInt32Number pSourceFormat, cmsUInt32Number pTargetFormat) {
+LcmsTransform MakeTransform(cmsHPROFILE pSource, cmsUInt32Number pSourceFormat, cmsUInt32Number pTargetFormat,
+                            cmsUInt32Number pFlags = 0) {
     const LcmsProfile srgb(cmsCreate_sRGBProfile());
     if (!srgb) {
         return nullptr;
     }
-    return LcmsTransform(cmsCreateTransform(pSource, pSourceFormat, srgb.get(), pTargetFormat, kIntent, 0));
+    return LcmsTransform(cmsCreateTransform(pSource, pSourceFormat, srgb.get(), pTargetFormat, kIntent, pFlags));
 }
 
 // Whether the profile is sRGB in all but name: converted to sRGB, no colour
@@ -60,7 +61,10 @@ LcmsTransform MakeTransform(cmsHPROFILE pSource, cmsUInt32Number pSourceFormat, 
 // 0.44 of a level from Little CMS's), so they are told by what they do; their
 // images then stay byte for byte as decoded, not moved by rounding.
 bool ActsAsSrgb(cmsHPROFILE pProfile, bool pGrey) {
-    const LcmsTransform probe = MakeTransform(pProfile, pGrey ? TYPE_GRAY_16 : TYPE_RGB_16, TYPE_RGB_16);
+    // Unoptimised: a few thousand colours cost less than the tables Little
+    // CMS would otherwise precompute (about 1 ms against 15).
+    const LcmsTransform probe =
+        MakeTransform(pProfile, pGrey ? TYPE_GRAY_16 : TYPE_RGB_16, TYPE_RGB_16, cmsFLAGS_NOOPTIMIZE);
     if (!probe) {
         return false;
     }

@@ -331,9 +331,12 @@ TEST(PngProfile, UnusableProfilesLeaveThePixelsAsDecoded) {
     const Bytes tagsSpoilt = TagsSpoilt(p3);
     Bytes headerOnly(p3.begin(), p3.begin() + 128);
     const Bytes garbage(600, 0x5A);
+    Bytes huge = p3;  // past libpng's 1 MiB limit for a chunk's data
+    huge.resize(std::size_t{2} << 20);
+    huge[1] = 0x20;
     EXPECT_EQ(Decoded(WithIccp(WritePng(rgb, false), Saved(GreyGamma18()))), rgb) << "grey profile, colour image";
     EXPECT_EQ(Decoded(WithIccp(WritePng(grey, true), p3)), grey) << "colour profile, grey image";
-    for (const Bytes& profile : {tagsSpoilt, headerOnly, Bytes(p3.begin(), p3.begin() + 300), garbage, Bytes{}}) {
+    for (const Bytes& profile : {tagsSpoilt, headerOnly, Bytes(p3.begin(), p3.begin() + 300), garbage, huge, Bytes{}}) {
         EXPECT_EQ(Decoded(WithIccp(WritePng(rgb, false), profile)), rgb) << profile.size() << " bytes";
     }
 }
