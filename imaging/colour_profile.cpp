@@ -164,6 +164,10 @@ std::vector<std::uint8_t> JpegIccProfile(std::span<const std::uint8_t> pData) {
         if (marker == 0xDA || marker == 0xD9) {  // SOS, EOI: the headers are over
             break;
         }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {  // TEM, RSTn, SOI: no length follows
+            at += 2;
+            continue;
+        }
         const std::size_t length = std::size_t{pData[at + 2]} << 8 | pData[at + 3];
         if (length < 2 || at + 2 + length > pData.size()) {
             return {};

@@ -408,6 +408,9 @@ TEST(JpegProfile, PartsAreJoinedBySequenceNumberInWhateverOrder) {
     split = AfterSoi(split, exif);
     split = AfterSoi(WithIccSegments(split, p3, {1}, 2), {});
     EXPECT_EQ(Decoded(split), expected);
+    // A fill byte before the marker, and stray bytes (libjpeg warns and skips them).
+    EXPECT_EQ(Decoded(AfterSoi(WithIccSegments(jpeg, p3, {1}, 1), {0xFF, 0xFF})), expected);
+    EXPECT_EQ(Decoded(AfterSoi(AfterSoi(WithIccSegments(jpeg, p3, {1}, 1), {0x00, 0x17}), exif)), expected);
 }
 
 TEST(JpegProfile, GreyProfileConvertsAGreyscaleJpeg) {
