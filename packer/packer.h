@@ -122,7 +122,7 @@ private:
 };
 
 // The libraries a movie is made with: zlib (the encoder's), then libpng,
-// TurboJPEG and giflib (imaging's).
+// TurboJPEG, giflib and Little CMS (imaging's).
 std::vector<LibraryVersion> PackingLibraryVersions();
 
 }  // namespace veldrin
