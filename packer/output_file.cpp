@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -84,11 +86,21 @@ public:
     UniqueFd& Fd() { return m_fd; }
     const char* Name() const { return m_strName.c_str(); }
     void Keep() { m_bKept = true; }
+    // Takes the name away now; the descriptor still writes, to a file no one sees.
+    void Unlink() {
+        if (!m_bKept) {
+            ::unlink(m_strName.c_str());
+            m_bKept = true;
+            m_bUnlinked = true;
+        }
+    }
+    bool Unlinked() const { return m_bUnlinked; }
 
 private:
     UniqueFd m_fd;
     std::string m_strName;
     bool m_bKept = false;
+    bool m_bUnlinked = false;
 };
 
 // While alive, SIGPIPE is held back on this thread: writing to a pipe whose
@@ -295,6 +307,11 @@ struct OutputStream::Files {
     std::unique_ptr<TemporaryFile> Temporary;  // Replace: beside the target
     UniqueFd Spool{-1};                        // every other road
     int Fd() { return Temporary ? Temporary->Fd().Get() : Spool.Get(); }
+    // A stop takes the temporary file's name away at once, from the thread
+    // that asks for it: the folder is as it was as soon as the user stops,
+    // however long the image in hand takes to notice. Last, so it goes first.
+    std::mutex NameLock;
+    std::optional<std::stop_callback<std::function<void()>>> OnStop;
 };
 
 OutputStream::OutputStream(const path& pTarget, std::stop_token pStop)
@@ -315,6 +332,7 @@ OutputStream::OutputStream(const path& pTarget, std::stop_token pStop)
             Fail(pTarget, errno);
         }
         m_road = Road::Replace;
+        UnlinkOnStop();
     } else if (S_ISDIR(existing.st_mode)) {
         Fail(pTarget, "it is a folder");
     } else if (S_ISREG(existing.st_mode)) {
@@ -337,6 +355,7 @@ void OutputStream::OpenRegularFile(const struct stat& pExisting) {
         m_files->Temporary = CreateTemporaryFile(m_folder);
         if (m_files->Temporary) {
             m_road = Road::Replace;
+            UnlinkOnStop();
             return;
         }
         if (!CannotReplaceHere(errno)) {
@@ -344,6 +363,14 @@ void OutputStream::OpenRegularFile(const struct stat& pExisting) {
         }
     }
     OpenSpoolFor(Road::InPlace, &m_folder);
+}
+
+void OutputStream::UnlinkOnStop() {
+    Files& files = *m_files;
+    files.OnStop.emplace(m_stop, std::function<void()>([&files] {
+                             const std::lock_guard lock(files.NameLock);
+                             files.Temporary->Unlink();
+                         }));
 }
 
 void OutputStream::OpenSpoolFor(Road pRoad, const path* pFolder) {
@@ -423,13 +450,19 @@ bool OutputStream::Rename() {
     if (::fsync(fd) != 0) {
         Fail(m_target, errno);
     }
-    if (::rename(temporary.Name(), m_file.c_str()) != 0) {
-        if (m_files->Target.Get() >= 0 && CannotReplaceHere(errno)) {
-            return false;
+    {
+        const std::lock_guard lock(m_files->NameLock);
+        if (temporary.Unlinked()) {
+            throw Stopped();
         }
-        Fail(m_target, errno);
+        if (::rename(temporary.Name(), m_file.c_str()) != 0) {
+            if (m_files->Target.Get() >= 0 && CannotReplaceHere(errno)) {
+                return false;
+            }
+            Fail(m_target, errno);
+        }
+        temporary.Keep();
     }
-    temporary.Keep();
     if (temporary.Fd().Close() != 0) {
         Fail(m_target, errno);
     }

@@ -49,8 +49,9 @@ void WriteOutputFile(const std::filesystem::path& pTarget, std::span<const std::
 // device, a FIFO, standard output) receives the bytes only once the file is
 // whole, copied from an unnamed temporary file (in its folder, else TMPDIR,
 // else /tmp). Destroyed without Commit(), or after a failure, the target is
-// as it was and no temporary file stays. Throws Error "<target>: cannot
-// write: <reason>".
+// as it was and no temporary file stays; once pStop is requested the
+// temporary file's name goes at once, and Commit() throws Stopped. Throws
+// Error "<target>: cannot write: <reason>".
 class OutputStream final : public MovieSink {
 public:
     explicit OutputStream(const std::filesystem::path& pTarget, std::stop_token pStop = {});
@@ -72,6 +73,7 @@ private:
     struct Files;
     void OpenRegularFile(const struct stat& pExisting);
     void OpenSpoolFor(Road pRoad, const std::filesystem::path* pFolder);
+    void UnlinkOnStop();
     bool Rename();
     void CopyInPlace();
     void CopyDirectly(int pFd);

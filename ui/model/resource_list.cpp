@@ -21,13 +21,16 @@ void SortAscending(std::vector<ResourceItem>& pItems, const Comparer& pComparer)
 }  // namespace
 
 bool ResourceList::AddItem(const std::filesystem::path& pFileName) {
-    const bool present = std::any_of(
-        m_listResourceItems.begin(), m_listResourceItems.end(),
-        [&pFileName](const ResourceItem& pItem) { return pItem.FileName().native() == pFileName.native(); });
-    if (present) {
+    if (m_setFileNames.contains(pFileName.native())) {
         return false;
     }
     m_listResourceItems.emplace_back(pFileName);
+    try {
+        m_setFileNames.insert(pFileName.native());
+    } catch (...) {
+        m_listResourceItems.pop_back();
+        throw;
+    }
     return true;
 }
 
@@ -37,6 +40,11 @@ void ResourceList::RemoveSelected(const std::set<std::size_t>& pPositions) {
     for (std::size_t i = 0; i < m_listResourceItems.size(); ++i) {
         if (!pPositions.contains(i)) {
             kept.push_back(m_listResourceItems[i]);
+        }
+    }
+    for (const std::size_t position : pPositions) {
+        if (position < m_listResourceItems.size()) {
+            m_setFileNames.erase(m_listResourceItems[position].FileName().native());
         }
     }
     m_listResourceItems = std::move(kept);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "conversion/conversion.h"
@@ -68,6 +69,8 @@ public:
 
 private:
     std::vector<ResourceItem> m_listResourceItems;
+    // Every entry's FileName, so that adding thousands at once stays linear.
+    std::unordered_set<std::string> m_setFileNames;
     std::vector<bool> m_listColumnSwitch = std::vector<bool>(kColumnCount, false);
 };
 

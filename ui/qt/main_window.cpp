@@ -405,7 +405,26 @@ bool MainWindow::CheckingImages() const { return m_checker->Busy(); }
 void MainWindow::OnImageChecked(const std::filesystem::path& pFile, const std::string& pProblem) {
     if (ResourceItem* item = m_listResourceItems.Find(pFile)) {
         item->SetProblem(pProblem);
+        RefreshAfterChecks();
+    }
+}
+
+// Checks of a long list come back in bursts: the rows are refreshed once per
+// burst, not once per image, and at once after the last.
+void MainWindow::RefreshAfterChecks() {
+    if (!m_checker->Busy()) {
         m_model->Refresh();
+        return;
+    }
+    if (!m_bRefreshPosted) {
+        m_bRefreshPosted = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_bRefreshPosted = false;
+                m_model->Refresh();
+            },
+            Qt::QueuedConnection);
     }
 }
 
