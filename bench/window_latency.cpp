@@ -133,19 +133,14 @@ int main(int argc, char** argv) {
         Report("sort by " + name, Measure([&] { window.onHeaderClicked(column); }, settled));
         Report("sort by " + name + " again", Measure([&] { window.onHeaderClicked(column); }, settled));
     }
+    // The first half, as a click on the first row and a shift-click on the middle one select it.
     const int half = table->model()->rowCount() / 2;
-    Report("remove half (" + std::to_string(half) + " rows)",
-           Measure(
-               [&] {
-                   QItemSelection every;
-                   for (int row = 0; row < 2 * half; row += 2) {
-                       every.select(table->model()->index(row, 0), table->model()->index(row, 0));
-                   }
-                   table->selectionModel()->select(every,
-                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-                   window.onRemove();
-               },
-               settled));
+    const auto removeHalf = [&] {
+        const QItemSelection firstHalf(table->model()->index(0, 0), table->model()->index(half - 1, 0));
+        table->selectionModel()->select(firstHalf, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        window.onRemove();
+    };
+    Report("remove half (" + std::to_string(half) + " rows)", Measure(removeHalf, settled));
     std::printf("rows left: %d\n", table->model()->rowCount());
     std::error_code error;
     std::filesystem::remove_all(folder, error);

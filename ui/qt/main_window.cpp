@@ -468,7 +468,13 @@ void MainWindow::SelectRows(const std::set<std::size_t>& pRows) {
     }
 }
 
-void MainWindow::ClearSortIndicator() { imageTable->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder); }
+// Asked once per added image: only a shown indicator costs the header a change.
+void MainWindow::ClearSortIndicator() {
+    QHeaderView* header = imageTable->horizontalHeader();
+    if (header->sortIndicatorSection() != -1) {
+        header->setSortIndicator(-1, Qt::AscendingOrder);
+    }
+}
 
 void MainWindow::onAdd() {
     const QStringList files = m_openFileDialog(this);
