@@ -127,7 +127,8 @@ int main(int argc, char** argv) {
 
     std::printf("%-34s %13s %15s   (target: longest block <= %.0f ms)\n", "window, offscreen", "longest block",
                 "whole operation", kTargetMs);
-    Report("add " + std::to_string(rows) + " rows, checks filled in", Measure([&] { window.onAdd(); }, settled));
+    const auto allAdded = [&] { return table->model()->rowCount() == rows && settled(); };
+    Report("add " + std::to_string(rows) + " rows, checks filled in", Measure([&] { window.onAdd(); }, allAdded));
     for (int column = 0; column < table->model()->columnCount(); ++column) {
         const std::string name = table->model()->headerData(column, Qt::Horizontal).toString().toStdString();
         Report("sort by " + name, Measure([&] { window.onHeaderClicked(column); }, settled));

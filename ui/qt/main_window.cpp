@@ -477,14 +477,26 @@ void MainWindow::ClearSortIndicator() {
 }
 
 void MainWindow::onAdd() {
-    const QStringList files = m_openFileDialog(this);
-    if (files.isEmpty()) {
-        return;
+    QStringList files = m_openFileDialog(this);
+    if (!files.isEmpty()) {
+        AddInSlices(std::move(files), 0);
     }
-    for (const QString& file : files) {
-        AddItem(file);
+}
+
+// Thousands of files chosen at once go into the list a slice at a time, the
+// rows shown after each, so that the window answers all along.
+void MainWindow::AddInSlices(QStringList pFiles, qsizetype pFrom) {
+    constexpr qsizetype kSlice = 500;
+    const qsizetype end = std::min(pFiles.size(), pFrom + kSlice);
+    for (qsizetype i = pFrom; i < end; ++i) {
+        AddItem(pFiles[i]);
     }
     RebuildRows();
+    if (end < pFiles.size()) {
+        QMetaObject::invokeMethod(
+            this, [this, files = std::move(pFiles), end]() mutable { AddInSlices(std::move(files), end); },
+            Qt::QueuedConnection);
+    }
 }
 
 void MainWindow::onRemove() {

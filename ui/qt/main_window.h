@@ -121,6 +121,7 @@ private:
     void SelectRows(const std::set<std::size_t>& pRows);
     void MoveRows(const std::set<std::size_t>& pMoved);
     void AddFiles(const std::vector<std::filesystem::path>& pFiles, std::size_t& pAlreadyListed);
+    void AddInSlices(QStringList pFiles, qsizetype pFrom);
     void OnImageChecked(const std::filesystem::path& pFile, const std::string& pProblem);
     void RefreshAfterChecks();
     void ShowResult(const ConversionWorker& pWorker);
