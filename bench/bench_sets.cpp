@@ -7,6 +7,12 @@
 //         faded out by a feathered elliptic vignette in the alpha channel.
 // icons:  small RGBA pictures, 16 to 256 px, of antialiased shapes with a soft
 //         shadow on a transparent ground.
+//
+// Made of links to those, so that they cost no time and no disk:
+// large:      the photos, each under kLargeCopies names: a movie of over 500 MB
+//             (the names differ, so every copy keeps its own instance name);
+// photos-x10, icons-x10: each set ten times over, for the time a ten times
+//             longer list takes.
 
 #include <algorithm>
 #include <cmath>
@@ -26,8 +32,11 @@ namespace veldrin::bench {
 namespace {
 
 // Shown by --signature; bump it whenever the pictures change, so that cached sets are rebuilt.
-constexpr const char* kSignature = "veldrin bench sets v2: 12 photos 1920x1080, 300 icons 16-256 px";
+constexpr const char* kSignature =
+    "veldrin bench sets v3: 12 photos 1920x1080, 300 icons 16-256 px; large: photos x180; photos-x10, icons-x10";
 constexpr int kPhotoCount = 12;
+constexpr int kLargeCopies = 180;
+constexpr int kTimesTen = 10;
 constexpr int kIconCount = 300;
 constexpr int kPhotoWidth = 1920;
 constexpr int kPhotoHeight = 1080;
@@ -351,6 +360,23 @@ std::string Numbered(std::string_view pStem, int pNumber, int pDigits) {
     return std::string(pStem) + digits + ".png";
 }
 
+// pFolder/pName holding every file of pFolder/pSet under pCopies names (links).
+void WriteCopies(const std::filesystem::path& pFolder, const std::string& pSet, const std::string& pName, int pCopies) {
+    const std::filesystem::path copies = pFolder / pName;
+    std::filesystem::create_directories(copies);
+    std::vector<std::filesystem::path> originals;
+    for (const auto& entry : std::filesystem::directory_iterator(pFolder / pSet)) {
+        originals.push_back(entry.path().filename());
+    }
+    std::sort(originals.begin(), originals.end());
+    for (int copy = 1; copy <= pCopies; ++copy) {
+        for (const std::filesystem::path& original : originals) {
+            const std::string name = Numbered(original.stem().string() + "_", copy, 3);
+            std::filesystem::create_symlink(std::filesystem::path("..") / pSet / original, copies / name);
+        }
+    }
+}
+
 void WriteSets(const std::filesystem::path& pFolder) {
     std::filesystem::create_directories(pFolder / "photos");
     std::filesystem::create_directories(pFolder / "icons");
@@ -362,6 +388,9 @@ void WriteSets(const std::filesystem::path& pFolder) {
         Random random(0x1C0A0000u + static_cast<std::uint64_t>(i));
         WritePng(pFolder / "icons" / Numbered("icon_", i, 3), MakeIcon(random));
     }
+    WriteCopies(pFolder, "photos", "large", kLargeCopies);
+    WriteCopies(pFolder, "photos", "photos-x10", kTimesTen);
+    WriteCopies(pFolder, "icons", "icons-x10", kTimesTen);
 }
 
 }  // namespace

@@ -26,8 +26,6 @@ PLAIN_ALL_TARGET = {"photos": 0.60, "icons": 0.70}
 COMPRESS_ALL_TARGET = 0.75
 ONE_JOB_TARGET = 1.10
 MEMORY_SLACK = 64 * MB
-# The memory bound only bites on a large movie: the photos, each listed this many times.
-LARGE_COPIES = 16
 
 
 def cpu_times():
@@ -190,34 +188,51 @@ def print_set(result, out_dir):
               f"{'yes' if len(digests) == 1 else 'NO'}")
 
 
-def large_list(sets):
-    """The photos under LARGE_COPIES names each (links), so the movie holds every copy."""
-    folder = sets / f"photos-x{LARGE_COPIES}"
-    folder.mkdir(exist_ok=True)
-    images = []
-    for copy in range(1, LARGE_COPIES + 1):
-        for photo in sorted((sets / "photos").glob("*.png")):
-            link = folder / f"{photo.stem}_{copy:02}.png"
-            if not link.is_symlink():
-                link.symlink_to(Path("..") / "photos" / photo.name)
-            images.append(link)
-    return images
+LARGE_JOBS = 2
+LARGE_BOUND = 96 * MB
+LARGE_MIN_MOVIE = 500 * 1000 * 1000
+LINEAR_TARGET = 10.5
 
 
-def measure_large(build, out_dir, images, largest):
-    print(f"\n== memory on a large movie: the photos x{LARGE_COPIES} ({len(images)} images), "
-          f"{CORES} jobs, one run ==")
-    print(f"{'run':<11}{'jobs':>5}{'wall s':>9}{'img/s':>9}{'peak RSS':>10}{'bound':>9}{'':>8}{'output':>10}")
+def measure_large(build, out_dir, images):
+    """Peak memory on a movie of over 500 MB: it must not grow with the movie."""
+    print(f"\n== memory on a large movie: the photos x{len(images) // 12} ({len(images)} images), "
+          f"{LARGE_JOBS} jobs, one run ==")
+    print(f"{'run':<11}{'jobs':>5}{'wall s':>9}{'img/s':>9}{'peak RSS':>11}{'bound':>9}{'':>8}{'output':>11}")
     for compress in (False, True):
         out = out_dir / f"large-{'compress' if compress else 'plain'}.swf"
-        command = [str(build / "cli" / "veldrin-pack"), "-j", str(CORES), *(["--compress"] if compress else []),
+        command = [str(build / "cli" / "veldrin-pack"), "-j", str(LARGE_JOBS), *(["--compress"] if compress else []),
                    "-o", str(out), *map(str, images)]
-        wall, _, rss, _ = run_timed(command)
-        size = out.stat().st_size
-        bound = 2 * size + (CORES + 1) * largest + MEMORY_SLACK
-        print(f"{'--compress' if compress else 'plain':<11}{CORES:>5}{wall:>9.3f}{len(images) / wall:>9.1f}"
-              f"{rss / MB:>8.1f}MB{bound / MB:>7.1f}MB{verdict(rss <= bound):>8}{size / MB:>8.2f}MB")
-        out.unlink()
+        try:
+            wall, _, rss, _ = run_timed(command)
+            size = out.stat().st_size
+        finally:
+            out.unlink(missing_ok=True)
+        big_enough = "" if size >= LARGE_MIN_MOVIE else "   (movie under 500 MB: the bound proves nothing)"
+        print(f"{'--compress' if compress else 'plain':<11}{LARGE_JOBS:>5}{wall:>9.3f}{len(images) / wall:>9.1f}"
+              f"{rss / MB:>8.1f}MiB{LARGE_BOUND / MB:>6.0f}MiB{verdict(rss <= LARGE_BOUND):>8}{size / MB:>8.1f}MiB"
+              f"{big_enough}", flush=True)
+
+
+def measure_linear(build, out_dir, sets):
+    """Ten times the list against the list once, plain, all cores, interleaved rounds."""
+    print(f"\n== time in a straight line: each set packed once and ten times over, {CORES} jobs, "
+          f"best of {RUNS} ==")
+    pack = str(build / "cli" / "veldrin-pack")
+    best = {}
+    for _ in range(RUNS):
+        for name in ("icons", "photos"):
+            for folder in (name, f"{name}-x10"):
+                images = sorted((sets / folder).glob("*.png"))
+                out = out_dir / f"linear-{folder}.swf"
+                wall = run_timed([pack, "-j", str(CORES), "-o", str(out), *map(str, images)])[0]
+                best[folder] = min(best.get(folder, wall), wall)
+                out.unlink(missing_ok=True)
+    print(f"{'set':<8}{'x1 s':>9}{'x10 s':>9}{'ratio':>8}{'target':>10}")
+    for name in ("icons", "photos"):
+        ratio = best[f"{name}-x10"] / best[name]
+        print(f"{name:<8}{best[name]:>9.3f}{best[f'{name}-x10']:>9.3f}{ratio:>8.2f}{'<= ' + str(LINEAR_TARGET):>10}"
+              f"{verdict(ratio <= LINEAR_TARGET):>8}", flush=True)
 
 
 def process_start(build):
@@ -241,7 +256,8 @@ def main():
         results.append(measure_set(build, out_dir, name, images))
     for result in results:
         print_set(result, out_dir)
-    measure_large(build, out_dir, large_list(sets), results[0].floor["largest_rgba"])
+    measure_linear(build, out_dir, sets)
+    measure_large(build, out_dir, sorted((sets / "large").glob("*.png")))
     other = OTHER_LOAD.mean()
     print(f"\nOther processes kept {other:.2f} of the {CORES - 1} spare core(s) busy during the floor runs"
           + ("   (busy machine: the all-core figures are pessimistic, rerun when idle)" if other > 0.15 else ""))

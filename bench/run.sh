@@ -2,8 +2,9 @@
 # bench/run.sh BUILD_DIR: the benchmark table of a release build.
 # Generates the image sets once (cached in BUILD_DIR/bench-sets, rebuilt when
 # the generator's pictures change), then runs bench/run.py: floor, veldrin-pack
-# end to end, ratios, memory, the micro-benchmarks, then how soon a stop ends a
-# conversion.
+# end to end, ratios, the ten-times-longer lists, memory on a movie of over
+# 500 MB, the micro-benchmarks, how soon a stop ends a conversion, then the
+# window's longest event-loop block with 20,000 rows (when built with the window).
 # BENCH_RUNS=N sets the runs per figure (best of N; default 5).
 set -euo pipefail
 
@@ -29,4 +30,9 @@ if [ ! -f "$sets/.signature" ] || [ "$(cat "$sets/.signature")" != "$signature" 
   echo "$signature" > "$sets/.signature"  # written last: an interrupted run starts over
 fi
 
-exec /usr/bin/python3 "$here/run.py" "$build"
+/usr/bin/python3 "$here/run.py" "$build"
+if [ -x "$build/bench/veldrin_window_latency" ]; then
+  echo
+  echo "== the window with 20,000 rows =="
+  "$build/bench/veldrin_window_latency" 20000
+fi

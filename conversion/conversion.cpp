@@ -6,6 +6,7 @@
 
 #include "base/error.h"
 #include "base/stop.h"
+#include "packer/image_ids.h"
 #include "packer/output_file.h"
 #include "packer/packer.h"
 
@@ -30,8 +31,8 @@ void CheckOutputIsNoInput(const std::filesystem::path& pOutput, const std::vecto
 
 // The list's length is known before any image is read; the first image past
 // what the 16-bit ids allow is named, as adding it would.
-void CheckCount(const Packer& pPacker, const std::vector<ConversionEntry>& pEntries) {
-    const std::size_t room = pPacker.RoomForImages();
+void CheckCount(const std::vector<ConversionEntry>& pEntries) {
+    constexpr std::size_t room = RoomForImages(kFirstId);
     if (pEntries.size() > room) {
         throw EntryError(pEntries[room].FileName.string() + ": a movie holds at most " + std::to_string(room) +
                              " images (character ids are 16-bit)",
@@ -39,7 +40,7 @@ void CheckCount(const Packer& pPacker, const std::vector<ConversionEntry>& pEntr
     }
 }
 
-MovieSummary Summarise(const Packer& pPacker, const std::vector<ConversionEntry>& pEntries, std::size_t pFileBytes) {
+MovieSummary Summarise(const Packer& pPacker, const std::vector<ConversionEntry>& pEntries, std::uint64_t pFileBytes) {
     MovieSummary summary;
     summary.FileBytes = pFileBytes;
     summary.Compressed = pPacker.CompFlag();
@@ -57,8 +58,12 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
     const std::stop_token stop = pReporter.StopToken();
     pReporter.UpdateStatusLabel("convert...");
     CheckOutputIsNoInput(pRequest.OutputPath, pEntries);
-    Packer packer(pRequest.CompFlag, pRequest.JpegQuality);
-    CheckCount(packer, pEntries);
+    CheckCount(pEntries);
+    // The movie goes to the output's temporary file as it grows; the target
+    // sees it only once it is whole (Commit), and any way out before that
+    // removes the temporary file.
+    OutputStream output(pRequest.OutputPath, stop);
+    Packer packer(pRequest.CompFlag, pRequest.JpegQuality, output);
     // After a stop nothing more is reported and nothing written.
     std::size_t done = 0;
     bool completed = false;
@@ -83,19 +88,22 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
             },
             stop, fromCache);
     } catch (const Error& e) {
+        if (output.Failed()) {
+            throw;  // the target's fault, not the entry's
+        }
         // Entries fail in list order, after every one before them was added.
         throw EntryError(e.what(), done);
     }
     if (!completed) {
         return ConversionResult::Stopped;
     }
-    const Bytes movie = std::move(packer).ToByte();  // spends the job; its symbols' facts stay
+    const std::uint64_t fileBytes = packer.FinishStream();  // spends the job; its symbols' facts stay
     // A stop while a compressed movie was finished counts too.
     if (stop.stop_requested()) {
         return ConversionResult::Stopped;
     }
-    MovieSummary summary = Summarise(packer, pEntries, movie.size());
-    WriteOutputFile(pRequest.OutputPath, movie, stop);
+    MovieSummary summary = Summarise(packer, pEntries, fileBytes);
+    output.Commit();
     pSummary = std::move(summary);
     pReporter.UpdateStatusLabel("complete!!");
     pReporter.UpdateProgress(0);

@@ -75,8 +75,11 @@ struct MovieSummary {
 
 // The whole road of one conversion: reports "convert...", refuses an output
 // that is one of the images and more images than a movie holds before any
-// image is read, packs every entry in order (progress after each), writes
-// the movie (WriteOutputFile), reports "complete!!" and progress 0. Throws
+// image is read, packs every entry in order (progress after each), streaming
+// the movie to the output as it grows (OutputStream: by WriteOutputFile's
+// rules, visible at the target only once whole), reports "complete!!" and
+// progress 0. Memory stays that of the images in hand, whatever the length
+// of the movie. Throws
 // veldrin::Error, naming the file, on any failure (an EntryError when an
 // entry failed or was refused); the output path is then left exactly as it
 // was (unless writing in place failed part-way, which the message says).

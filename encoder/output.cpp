@@ -73,4 +73,13 @@ Bytes TagMaker::GetOutputData(std::span<const std::uint8_t> pHeader, Bytes&& pCo
     return ClosePlain(std::move(file), fileLength);
 }
 
+std::span<const std::uint8_t> TagMaker::GetClosingTags() const { return kClosingTags; }
+
+Bytes TagMaker::GetFinishedHeader(std::span<const std::uint8_t> pHeader, std::uint64_t pContents,
+                                  std::int32_t pCompFlag) const {
+    Bytes header(pHeader.begin(), pHeader.end());
+    StampHeader(header, FileLength(header.size() + pContents), pCompFlag);
+    return header;
+}
+
 }  // namespace veldrin

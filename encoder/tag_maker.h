@@ -36,6 +36,13 @@ public:
     Bytes GetOutputData(ZlibStream&& pCompressedContents) const;
     // Plain: in the contents' own buffer (header moved in front).
     Bytes GetOutputData(std::span<const std::uint8_t> pHeader, Bytes&& pContents) const;
+    // The pieces of a file written out as it grows: the tags after the
+    // contents (uncompressed), then the header, written last over its
+    // placeholder, with the signature and the length of a file of pContents
+    // bytes of contents.
+    std::span<const std::uint8_t> GetClosingTags() const;
+    Bytes GetFinishedHeader(std::span<const std::uint8_t> pHeader, std::uint64_t pContents,
+                            std::int32_t pCompFlag) const;
 
     // The four tags of one image symbol.
     Bytes GetDefineBitsJPEG3(std::uint16_t pCharacterId, std::span<const std::uint8_t> pJpeg,

@@ -51,8 +51,15 @@ public:
 
     // Throws Error with zlib's message; the stream is then unusable.
     void Append(std::span<const std::uint8_t> pInput);
-    // Appends pLast, ends the stream and hands over prefix + stream.
+    // Appends pLast, ends the stream and hands over prefix + stream, less
+    // what DropOutput() has let go.
     Bytes Finish(std::span<const std::uint8_t> pLast) &&;
+
+    // The bytes made so far and not yet dropped, the prefix first: an owner
+    // that writes them out as they come drops them once written, so the
+    // buffer only ever holds what one piece of input made.
+    std::span<const std::uint8_t> Output() const { return {m_out.data(), m_iWritten}; }
+    void DropOutput() { m_iWritten = 0; }
 
     std::size_t PrefixSize() const { return m_iPrefix; }
     std::uint64_t InputSize() const { return m_iInput; }

@@ -5,14 +5,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/error.h"
 #include "base/stop.h"
@@ -50,6 +55,12 @@ public:
     UniqueFd(const UniqueFd&) = delete;
     UniqueFd& operator=(const UniqueFd&) = delete;
     int Get() const { return m_iFd; }
+    void Reset(int pFd) {
+        if (m_iFd >= 0) {
+            ::close(m_iFd);
+        }
+        m_iFd = pFd;
+    }
     // Closes now, so that a failing close is reported rather than ignored.
     int Close() {
         const int status = ::close(m_iFd);
@@ -75,11 +86,21 @@ public:
     UniqueFd& Fd() { return m_fd; }
     const char* Name() const { return m_strName.c_str(); }
     void Keep() { m_bKept = true; }
+    // Takes the name away now; the descriptor still writes, to a file no one sees.
+    void Unlink() {
+        if (!m_bKept) {
+            ::unlink(m_strName.c_str());
+            m_bKept = true;
+            m_bUnlinked = true;
+        }
+    }
+    bool Unlinked() const { return m_bUnlinked; }
 
 private:
     UniqueFd m_fd;
     std::string m_strName;
     bool m_bKept = false;
+    bool m_bUnlinked = false;
 };
 
 // While alive, SIGPIPE is held back on this thread: writing to a pipe whose
@@ -153,9 +174,9 @@ path FollowLinks(const path& pTarget) {
 
 // A new file named kTemporaryPrefix and six random characters in pFolder.
 // The mode asked for is that of any new file, so the umask and the folder's
-// default ACL apply as they would to the target itself. Returns nothing, with
+// default ACL apply as they would to the target itself. Returns null, with
 // errno set, when the folder takes no new file.
-std::optional<TemporaryFile> CreateTemporaryFile(const path& pFolder) {
+std::unique_ptr<TemporaryFile> CreateTemporaryFile(const path& pFolder) {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937 generator{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
@@ -165,15 +186,55 @@ std::optional<TemporaryFile> CreateTemporaryFile(const path& pFolder) {
             name += kAlphabet[pick(generator)];
         }
         name = (pFolder / name).string();
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Readable too: should the rename be refused, the movie is copied from it.
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
-            return std::optional<TemporaryFile>(std::in_place, fd, std::move(name));
+            return std::make_unique<TemporaryFile>(fd, std::move(name));
         }
         if (errno != EEXIST) {
-            return std::nullopt;
+            return nullptr;
         }
     }
-    return std::nullopt;
+    return nullptr;
+}
+
+// A file without a name in pFolder, gone when closed; -1 with errno set.
+int OpenUnnamedFile(const path& pFolder) {
+    const int fd = ::open(pFolder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) {
+        return fd;
+    }
+    // A file system without unnamed files: a named one, unlinked at once.
+    std::string name = (pFolder / (std::string(kTemporaryPrefix) + "XXXXXX")).string();
+    const int named = ::mkostemp(name.data(), O_CLOEXEC);
+    if (named >= 0) {
+        ::unlink(name.c_str());
+    }
+    return named;
+}
+
+// Where a movie waits for a target that is written only once it is whole
+// (in place, a device, a FIFO, standard output): pFolder when given and it
+// takes a file, else TMPDIR, else /tmp. -1 with the first folder's errno.
+int OpenSpool(const path* pFolder) {
+    std::vector<path> folders;
+    if (pFolder != nullptr) {
+        folders.push_back(*pFolder);
+    }
+    if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir != nullptr && *tmpdir != '\0') {
+        folders.emplace_back(tmpdir);
+    }
+    folders.emplace_back("/tmp");
+    int firstError = 0;
+    for (const path& folder : folders) {
+        const int fd = OpenUnnamedFile(folder);
+        if (fd >= 0) {
+            return fd;
+        }
+        firstError = firstError != 0 ? firstError : errno;
+    }
+    errno = firstError;
+    return -1;
 }
 
 // The replaced file's owner, where the system lets this user give it away
@@ -185,71 +246,28 @@ bool KeepOwner(int pFd, const struct stat& pExisting) { return ::fchown(pFd, pEx
 // (a sticky folder, a file mounted over).
 bool CannotReplaceHere(int pErrno) { return pErrno == EACCES || pErrno == EPERM || pErrno == EBUSY || pErrno == EXDEV; }
 
-// The temporary-file-and-rename write. pExisting is the file being replaced,
-// or null for a new one. Returns false, having changed nothing, when the
-// folder allows no replacement of an existing file.
-bool ReplaceAtomically(const path& pFile, const struct stat* pExisting, std::span<const std::uint8_t> pBytes,
-                       const path& pTarget) {
-    const path folder = pFile.has_parent_path() ? pFile.parent_path() : path(".");
-    std::optional<TemporaryFile> temporary = CreateTemporaryFile(folder);
-    if (!temporary) {
-        if (pExisting != nullptr && CannotReplaceHere(errno)) {
-            return false;
+// Copies the first pSize bytes of pFrom to pTo at its position, in pieces.
+// Returns 0, or the errno of the call that failed; pCopied says how far it got.
+int CopyFile(int pFrom, std::uint64_t pSize, int pTo, std::uint64_t& pCopied) {
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(pSize, kPiece)));
+    pCopied = 0;
+    while (pCopied < pSize) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(pSize - pCopied, buffer.size()));
+        const ssize_t got = ::pread(pFrom, buffer.data(), want, static_cast<off_t>(pCopied));
+        if (got < 0 && errno == EINTR) {
+            continue;
         }
-        Fail(pTarget, errno);
-    }
-    UniqueFd& fd = temporary->Fd();
-    if (const int error = WriteAll(fd.Get(), pBytes); error != 0) {
-        Fail(pTarget, error);
-    }
-    if (pExisting != nullptr) {
-        KeepOwner(fd.Get(), *pExisting);  // first: a change of owner clears set-id bits
-        if (::fchmod(fd.Get(), pExisting->st_mode & 07777) != 0) {
-            Fail(pTarget, errno);
+        if (got <= 0) {
+            return got < 0 ? errno : EIO;
         }
-    }
-    if (::fsync(fd.Get()) != 0 || fd.Close() != 0) {
-        Fail(pTarget, errno);
-    }
-    if (::rename(temporary->Name(), pFile.c_str()) != 0) {
-        if (pExisting != nullptr && CannotReplaceHere(errno)) {
-            return false;
+        std::span<const std::uint8_t> piece(buffer.data(), static_cast<std::size_t>(got));
+        if (const int error = WriteAll(pTo, piece); error != 0) {
+            return error;
         }
-        Fail(pTarget, errno);
+        pCopied += static_cast<std::uint64_t>(got);
     }
-    temporary->Keep();
-    // Make the rename itself durable; a failure here loses nothing.
-    const UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() >= 0) {
-        ::fsync(dir.Get());
-    }
-    return true;
-}
-
-// Over the old bytes of a regular file, so that the file keeps its identity
-// and every name of it. The movie is complete before this starts; only the
-// file system can still fail it, and then the message says the file is spoilt.
-void WriteInPlace(UniqueFd& pFd, std::span<const std::uint8_t> pBytes, const path& pTarget) {
-    const std::size_t size = pBytes.size();
-    int error = WriteAll(pFd.Get(), pBytes);
-    if (error == 0 && ::ftruncate(pFd.Get(), static_cast<off_t>(size)) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        Fail(pTarget, std::string(std::strerror(error)) +
-                          (pBytes.size() < size ? "; the file, written in place, is now incomplete" : ""));
-    }
-    if (::fsync(pFd.Get()) != 0 || pFd.Close() != 0) {
-        Fail(pTarget, errno);
-    }
-}
-
-// A device, a FIFO or standard output: the bytes go straight in.
-void WriteDirectly(int pFd, std::span<const std::uint8_t> pBytes, const path& pTarget) {
-    const SigPipeHeld held;
-    if (const int error = WriteAll(pFd, pBytes); error != 0) {
-        Fail(pTarget, error);
-    }
+    return 0;
 }
 
 // A FIFO is written once it has a reader, as a shell's redirection does; the
@@ -269,31 +287,6 @@ int OpenFifo(const path& pFile, const std::stop_token& pStop) {
     }
 }
 
-void WriteToDevice(const path& pFile, bool pFifo, std::span<const std::uint8_t> pBytes, const path& pTarget,
-                   const std::stop_token& pStop) {
-    UniqueFd fd(pFifo ? OpenFifo(pFile, pStop) : ::open(pFile.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-    if (fd.Get() < 0) {
-        Fail(pTarget, errno);
-    }
-    WriteDirectly(fd.Get(), pBytes, pTarget);
-    if (fd.Close() != 0) {
-        Fail(pTarget, errno);
-    }
-}
-
-void WriteRegularFile(const path& pFile, const struct stat& pExisting, std::span<const std::uint8_t> pBytes,
-                      const path& pTarget) {
-    // Opening it for writing asks the system whether this user may; what it
-    // refuses is left as it is, with its reason.
-    UniqueFd fd(::open(pFile.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-    if (fd.Get() < 0) {
-        Fail(pTarget, errno);
-    }
-    if (pExisting.st_nlink > 1 || !ReplaceAtomically(pFile, &pExisting, pBytes, pTarget)) {
-        WriteInPlace(fd, pBytes, pTarget);
-    }
-}
-
 std::optional<FileId> IdOf(int pStatus, const struct stat& pStat) {
     if (pStatus != 0) {
         return std::nullopt;
@@ -305,25 +298,214 @@ std::optional<FileId> IdOf(int pStatus, const struct stat& pStat) {
 
 std::string TargetName(const path& pTarget) { return IsStandardOutput(pTarget) ? "standard output" : pTarget.string(); }
 
-void WriteOutputFile(const path& pTarget, std::span<const std::uint8_t> pBytes, std::stop_token pStop) {
+// How the movie reaches the target: through a named temporary file renamed
+// over it, or through an unnamed one copied into it at the end.
+enum class OutputStream::Road { Replace, InPlace, Device, Fifo, StandardOutput };
+
+struct OutputStream::Files {
+    UniqueFd Target{-1};                       // a regular file that is there: opened to ask whether we may
+    std::unique_ptr<TemporaryFile> Temporary;  // Replace: beside the target
+    UniqueFd Spool{-1};                        // every other road
+    int Fd() { return Temporary ? Temporary->Fd().Get() : Spool.Get(); }
+    // A stop takes the temporary file's name away at once, from the thread
+    // that asks for it: the folder is as it was as soon as the user stops,
+    // however long the image in hand takes to notice. Last, so it goes first.
+    std::mutex NameLock;
+    std::optional<std::stop_callback<std::function<void()>>> OnStop;
+};
+
+OutputStream::OutputStream(const path& pTarget, std::stop_token pStop)
+    : m_target(pTarget), m_stop(std::move(pStop)), m_files(std::make_unique<Files>()) {
     if (IsStandardOutput(pTarget)) {
-        WriteDirectly(STDOUT_FILENO, pBytes, pTarget);
+        OpenSpoolFor(Road::StandardOutput, nullptr);
         return;
     }
-    const path file = FollowLinks(pTarget);
+    m_file = FollowLinks(pTarget);
+    m_folder = m_file.has_parent_path() ? m_file.parent_path() : path(".");
     struct stat existing {};
-    if (::lstat(file.c_str(), &existing) != 0) {
+    if (::lstat(m_file.c_str(), &existing) != 0) {
         if (errno != ENOENT) {
             Fail(pTarget, errno);
         }
-        ReplaceAtomically(file, nullptr, pBytes, pTarget);
+        m_files->Temporary = CreateTemporaryFile(m_folder);
+        if (!m_files->Temporary) {
+            Fail(pTarget, errno);
+        }
+        m_road = Road::Replace;
+        UnlinkOnStop();
     } else if (S_ISDIR(existing.st_mode)) {
         Fail(pTarget, "it is a folder");
     } else if (S_ISREG(existing.st_mode)) {
-        WriteRegularFile(file, existing, pBytes, pTarget);
+        OpenRegularFile(existing);
     } else {
-        WriteToDevice(file, S_ISFIFO(existing.st_mode), pBytes, pTarget, pStop);
+        OpenSpoolFor(S_ISFIFO(existing.st_mode) ? Road::Fifo : Road::Device, nullptr);
     }
+}
+
+// Opening it for writing asks the system whether this user may; what it
+// refuses is left as it is, with its reason. One with more names (hard
+// links), or in a folder that takes no new file, is written in place.
+void OutputStream::OpenRegularFile(const struct stat& pExisting) {
+    m_files->Target.Reset(::open(m_file.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    if (m_files->Target.Get() < 0) {
+        Fail(m_target, errno);
+    }
+    m_existing = pExisting;
+    if (pExisting.st_nlink == 1) {
+        m_files->Temporary = CreateTemporaryFile(m_folder);
+        if (m_files->Temporary) {
+            m_road = Road::Replace;
+            UnlinkOnStop();
+            return;
+        }
+        if (!CannotReplaceHere(errno)) {
+            Fail(m_target, errno);
+        }
+    }
+    OpenSpoolFor(Road::InPlace, &m_folder);
+}
+
+void OutputStream::UnlinkOnStop() {
+    Files& files = *m_files;
+    files.OnStop.emplace(m_stop, std::function<void()>([&files] {
+                             const std::lock_guard lock(files.NameLock);
+                             files.Temporary->Unlink();
+                         }));
+}
+
+void OutputStream::OpenSpoolFor(Road pRoad, const path* pFolder) {
+    m_road = pRoad;
+    m_files->Spool.Reset(OpenSpool(pFolder));
+    if (m_files->Spool.Get() < 0) {
+        Fail(m_target, std::string("no room for the movie until it is complete: ") + std::strerror(errno));
+    }
+}
+
+OutputStream::~OutputStream() = default;  // the temporary file goes unless committed
+
+void OutputStream::Append(std::span<const std::uint8_t> pBytes) {
+    const std::size_t size = pBytes.size();
+    if (const int error = WriteAll(m_files->Fd(), pBytes); error != 0) {
+        m_bFailed = true;
+        Fail(m_target, error);
+    }
+    m_iSize += size;
+}
+
+void OutputStream::Overwrite(std::uint64_t pOffset, std::span<const std::uint8_t> pBytes) {
+    while (!pBytes.empty()) {
+        const ssize_t written = ::pwrite(m_files->Fd(), pBytes.data(), pBytes.size(), static_cast<off_t>(pOffset));
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            m_bFailed = true;
+            Fail(m_target, errno);
+        }
+        pBytes = pBytes.subspan(static_cast<std::size_t>(written));
+        pOffset += static_cast<std::uint64_t>(written);
+    }
+}
+
+void OutputStream::Commit() {
+    switch (m_road) {
+    case Road::Replace:
+        if (Rename()) {
+            break;
+        }
+        [[fallthrough]];  // the folder takes a new file but no rename over this one
+    case Road::InPlace:
+        CopyInPlace();
+        break;
+    case Road::Device:
+    case Road::Fifo: {
+        UniqueFd fd(m_road == Road::Fifo ? OpenFifo(m_file, m_stop)
+                                         : ::open(m_file.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+        if (fd.Get() < 0) {
+            Fail(m_target, errno);
+        }
+        CopyDirectly(fd.Get());
+        if (fd.Close() != 0) {
+            Fail(m_target, errno);
+        }
+        break;
+    }
+    case Road::StandardOutput:
+        CopyDirectly(STDOUT_FILENO);
+        break;
+    }
+}
+
+// Returns false, having changed nothing, when the folder refuses the rename
+// over an existing file.
+bool OutputStream::Rename() {
+    TemporaryFile& temporary = *m_files->Temporary;
+    const int fd = temporary.Fd().Get();
+    if (m_files->Target.Get() >= 0) {
+        KeepOwner(fd, m_existing);  // first: a change of owner clears set-id bits
+        if (::fchmod(fd, m_existing.st_mode & 07777) != 0) {
+            Fail(m_target, errno);
+        }
+    }
+    if (::fsync(fd) != 0) {
+        Fail(m_target, errno);
+    }
+    {
+        const std::lock_guard lock(m_files->NameLock);
+        if (temporary.Unlinked()) {
+            throw Stopped();
+        }
+        if (::rename(temporary.Name(), m_file.c_str()) != 0) {
+            if (m_files->Target.Get() >= 0 && CannotReplaceHere(errno)) {
+                return false;
+            }
+            Fail(m_target, errno);
+        }
+        temporary.Keep();
+    }
+    if (temporary.Fd().Close() != 0) {
+        Fail(m_target, errno);
+    }
+    // Make the rename itself durable; a failure here loses nothing.
+    const UniqueFd dir(::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() >= 0) {
+        ::fsync(dir.Get());
+    }
+    return true;
+}
+
+// Over the old bytes of a regular file, so that the file keeps its identity
+// and every name of it. The movie is complete before this starts; only the
+// file system can still fail it, and then the message says the file is spoilt.
+void OutputStream::CopyInPlace() {
+    UniqueFd& target = m_files->Target;
+    std::uint64_t copied = 0;
+    int error = CopyFile(m_files->Fd(), m_iSize, target.Get(), copied);
+    if (error == 0 && ::ftruncate(target.Get(), static_cast<off_t>(m_iSize)) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        Fail(m_target,
+             std::string(std::strerror(error)) + (copied > 0 ? "; the file, written in place, is now incomplete" : ""));
+    }
+    if (::fsync(target.Get()) != 0 || target.Close() != 0) {
+        Fail(m_target, errno);
+    }
+}
+
+// A device, a FIFO or standard output: the bytes go straight in.
+void OutputStream::CopyDirectly(int pFd) {
+    const SigPipeHeld held;
+    std::uint64_t copied = 0;
+    if (const int error = CopyFile(m_files->Fd(), m_iSize, pFd, copied); error != 0) {
+        Fail(m_target, error);
+    }
+}
+
+void WriteOutputFile(const path& pTarget, std::span<const std::uint8_t> pBytes, std::stop_token pStop) {
+    OutputStream output(pTarget, std::move(pStop));
+    output.Append(pBytes);
+    output.Commit();
 }
 
 std::optional<FileId> OutputFileId(const path& pTarget) {

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stop_token>
 #include <string>
+
+#include "packer/movie_sink.h"
 
 namespace veldrin {
 
@@ -37,6 +41,53 @@ std::string TargetName(const std::filesystem::path& pTarget);
 // Throws Error "<target>: cannot write: <reason>"; no temporary file stays.
 void WriteOutputFile(const std::filesystem::path& pTarget, std::span<const std::uint8_t> pBytes,
                      std::stop_token pStop = {});
+
+// The same rules for a file written as it is made, so that it never has to be
+// held in memory. The target is looked at, and refused, when this is made;
+// nothing is visible there before Commit(). A target that is replaced gets
+// its temporary file beside it at once; every other one (written in place, a
+// device, a FIFO, standard output) receives the bytes only once the file is
+// whole, copied from an unnamed temporary file (in its folder, else TMPDIR,
+// else /tmp). Destroyed without Commit(), or after a failure, the target is
+// as it was and no temporary file stays; once pStop is requested the
+// temporary file's name goes at once, and Commit() throws Stopped. Throws
+// Error "<target>: cannot write: <reason>".
+class OutputStream final : public MovieSink {
+public:
+    explicit OutputStream(const std::filesystem::path& pTarget, std::stop_token pStop = {});
+    ~OutputStream() override;
+    OutputStream(const OutputStream&) = delete;
+    OutputStream& operator=(const OutputStream&) = delete;
+
+    void Append(std::span<const std::uint8_t> pBytes) override;
+    void Overwrite(std::uint64_t pOffset, std::span<const std::uint8_t> pBytes) override;
+    // Flushes the file to disk and makes it the target's. A FIFO is waited
+    // for here, until it has a reader or pStop is requested (Stopped).
+    void Commit();
+    // Whether writing has failed: the error came from the target, not from
+    // what was being written.
+    bool Failed() const { return m_bFailed; }
+
+private:
+    enum class Road;
+    struct Files;
+    void OpenRegularFile(const struct stat& pExisting);
+    void OpenSpoolFor(Road pRoad, const std::filesystem::path* pFolder);
+    void UnlinkOnStop();
+    bool Rename();
+    void CopyInPlace();
+    void CopyDirectly(int pFd);
+
+    std::filesystem::path m_target;
+    std::filesystem::path m_file;    // links followed
+    std::filesystem::path m_folder;  // m_file's
+    std::stop_token m_stop;
+    std::unique_ptr<Files> m_files;
+    struct stat m_existing {};  // the regular file replaced or written in place
+    Road m_road{};
+    std::uint64_t m_iSize = 0;
+    bool m_bFailed = false;
+};
 
 // A file whatever name reaches it.
 struct FileId {

@@ -16,21 +16,61 @@ constexpr std::uint16_t kStageWidth = 550;
 constexpr std::uint16_t kStageHeight = 400;
 constexpr std::int32_t kWhite = -1;
 
-}  // namespace
-
-Packer::Packer(bool pCompFlag, std::int32_t pQuality) : m_bCompFlag(pCompFlag), m_iJpegQuality(pQuality) {
+// Stage RECT, frame rate and count, FileAttributes, background, scene.
+Bytes Prologue() {
     const TagMaker& tags = TagMaker::Instance();
-    m_lstHeader = tags.GetHeader();
     ByteWriter prologue;
     prologue.Raw(tags.GetRect(0, kStageWidth, 0, kStageHeight));
     prologue.Raw(tags.GetFileAttr());
     prologue.Raw(tags.GetBackColor(kWhite));
     prologue.Raw(tags.GetLabelData());
-    m_lstContents = std::move(prologue).Take();
+    return std::move(prologue).Take();
+}
+
+}  // namespace
+
+Packer::Packer(bool pCompFlag, std::int32_t pQuality)
+    : m_bCompFlag(pCompFlag), m_iJpegQuality(pQuality), m_lstHeader(TagMaker::Instance().GetHeader()) {
+    m_lstContents = Prologue();
     if (m_bCompFlag) {
         m_pBodyStream = std::make_unique<ZlibStream>(m_lstHeader);
         CompressAppended(m_lstContents);
     }
+}
+
+Packer::Packer(bool pCompFlag, std::int32_t pQuality, MovieSink& pSink)
+    : m_bCompFlag(pCompFlag), m_iJpegQuality(pQuality), m_lstHeader(TagMaker::Instance().GetHeader()), m_pSink(&pSink) {
+    // The header goes first as it is, placeholders and all; FinishStream()
+    // writes the finished one over it.
+    if (m_bCompFlag) {
+        m_pBodyStream = std::make_unique<ZlibStream>(m_lstHeader);
+    } else {
+        m_pSink->Append(m_lstHeader);
+        m_iFileBytes = m_lstHeader.size();
+    }
+    StreamAppended(Prologue());
+}
+
+void Packer::StreamAppended(std::span<const std::uint8_t> pAppended) {
+    if (m_pBodyStream) {
+        m_pBodyStream->Append(pAppended);
+        StreamCompressed();
+    } else {
+        m_pSink->Append(pAppended);
+        m_iFileBytes += pAppended.size();
+    }
+    m_iStreamed += pAppended.size();
+}
+
+// Deflate holds most of its output back until its window fills; whatever it
+// has let go of is written at once.
+void Packer::StreamCompressed() {
+    const std::span<const std::uint8_t> output = m_pBodyStream->Output();
+    if (!output.empty()) {
+        m_pSink->Append(output);
+        m_iFileBytes += output.size();
+    }
+    m_pBodyStream->DropOutput();
 }
 
 void Packer::CompressAppended(std::span<const std::uint8_t> pAppended) noexcept {
@@ -63,8 +103,15 @@ void Packer::AddImageWithAlpha(const std::filesystem::path& pImageName, std::u16
 }
 
 void Packer::CheckNotSpent() const {
-    if (m_lstContents.empty()) {  // never so before the file is taken: the prologue is always there
+    if (m_bSpent) {
         throw std::logic_error("the movie was already taken out of this packing job");
+    }
+}
+
+void Packer::CheckInMemory() const {
+    CheckNotSpent();
+    if (m_pSink != nullptr) {
+        throw std::logic_error("this packing job streams its movie: it ends with FinishStream()");
     }
 }
 
@@ -81,6 +128,19 @@ void Packer::AppendImageSymbol(const Bytes& pSymbol) {
 void Packer::AppendTags(std::span<const std::uint8_t> pTags, const SymbolFacts& pFacts) {
     CheckNotSpent();
     m_lstSymbols.push_back(pFacts);
+    if (m_pSink != nullptr) {
+        try {
+            StreamAppended(pTags);
+        } catch (...) {
+            // Part of the symbol may have reached the sink: the movie cannot go on.
+            m_lstSymbols.pop_back();
+            m_bSpent = true;
+            throw;
+        }
+        m_iCount += kIdsPerImage;
+        m_iDepth += 1;
+        return;
+    }
     try {
         ReserveToAppend(m_lstContents, pTags.size());
         m_lstContents.insert(m_lstContents.end(), pTags.begin(), pTags.end());
@@ -94,12 +154,12 @@ void Packer::AppendTags(std::span<const std::uint8_t> pTags, const SymbolFacts& 
 }
 
 Bytes Packer::ToByte() const& {
-    CheckNotSpent();
+    CheckInMemory();
     return TagMaker::Instance().GetOutputData(m_lstHeader, m_lstContents, m_bCompFlag ? 1 : 0);
 }
 
 Bytes Packer::ToByte() && {
-    CheckNotSpent();
+    CheckInMemory();
     const TagMaker& tags = TagMaker::Instance();
     Bytes file;
     if (m_pBodyStream) {
@@ -111,7 +171,30 @@ Bytes Packer::ToByte() && {
         file = tags.GetOutputData(m_lstHeader, std::move(m_lstContents));
     }
     m_lstContents = Bytes();
+    m_bSpent = true;
     return file;
+}
+
+std::uint64_t Packer::FinishStream() {
+    CheckNotSpent();
+    if (m_pSink == nullptr) {
+        throw std::logic_error("this packing job keeps its movie: it ends with ToByte()");
+    }
+    m_bSpent = true;
+    const TagMaker& tags = TagMaker::Instance();
+    // First, so that a movie too long for its length field fails before its end is written.
+    const Bytes header = tags.GetFinishedHeader(m_lstHeader, m_iStreamed, m_bCompFlag ? 1 : 0);
+    if (m_pBodyStream) {
+        const std::unique_ptr<ZlibStream> stream = std::move(m_pBodyStream);
+        const Bytes last = std::move(*stream).Finish(tags.GetClosingTags());
+        m_pSink->Append(last);
+        m_iFileBytes += last.size();
+    } else {
+        m_pSink->Append(tags.GetClosingTags());
+        m_iFileBytes += tags.GetClosingTags().size();
+    }
+    m_pSink->Overwrite(0, header);
+    return m_iFileBytes;
 }
 
 std::vector<LibraryVersion> PackingLibraryVersions() {

@@ -13,6 +13,7 @@
 #include "encoder/tag_code.h"
 #include "encoder/zlib_wrapper.h"
 #include "packer/image_ids.h"
+#include "packer/movie_sink.h"
 
 namespace veldrin {
 
@@ -67,9 +68,16 @@ ImageSymbol BuildImageSymbol(const std::filesystem::path& pImageName, std::u16st
 // counters. Images are appended as symbols. With compression the contents are
 // also compressed as they grow, so that taking the file at the end only has
 // the last bytes left to compress.
+//
+// A job made with a MovieSink keeps none of the file: the header and every
+// symbol go to the sink as they are appended (deflated on the way with
+// compression), and FinishStream() ends it. Its memory stays that of one
+// symbol, however long the movie; ToByte() is not for it.
 class Packer {
 public:
     Packer(bool pCompFlag, std::int32_t pQuality);
+    // pSink must outlive the job. Throws what the sink throws.
+    Packer(bool pCompFlag, std::int32_t pQuality, MovieSink& pSink);
 
     // Decodes the image, encodes its colour as JPEG and appends its four tags.
     // On any failure, and on a stop, the packing job stays exactly as it was.
@@ -98,6 +106,10 @@ public:
     // contents become the file in their own buffer. The job is spent: any
     // further use throws std::logic_error.
     Bytes ToByte() &&;
+    // A streamed job's end: the closing tags go to the sink, then the
+    // finished header over its placeholder. Returns the file's size. The job
+    // is spent, as after ToByte() &&.
+    std::uint64_t FinishStream();
 
     bool CompFlag() const { return m_bCompFlag; }
     std::int32_t JpegQuality() const { return m_iJpegQuality; }
@@ -109,7 +121,10 @@ public:
 private:
     void AppendTags(std::span<const std::uint8_t> pTags, const SymbolFacts& pFacts);
     void CompressAppended(std::span<const std::uint8_t> pAppended) noexcept;
+    void StreamAppended(std::span<const std::uint8_t> pAppended);
+    void StreamCompressed();
     void CheckNotSpent() const;
+    void CheckInMemory() const;
 
     bool m_bCompFlag;
     std::int32_t m_iJpegQuality;
@@ -118,7 +133,11 @@ private:
     Bytes m_lstHeader;
     Bytes m_lstContents;
     std::vector<SymbolFacts> m_lstSymbols;
-    std::unique_ptr<ZlibStream> m_pBodyStream;  // has taken all of m_lstContents
+    std::unique_ptr<ZlibStream> m_pBodyStream;  // has taken all of m_lstContents, or all that was streamed
+    MovieSink* m_pSink = nullptr;
+    std::uint64_t m_iStreamed = 0;   // contents handed to the sink, before compression
+    std::uint64_t m_iFileBytes = 0;  // what the sink has received
+    bool m_bSpent = false;
 };
 
 // The libraries a movie is made with: zlib (the encoder's), then libpng,

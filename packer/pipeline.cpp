@@ -20,6 +20,11 @@ namespace {
 // run out of room: finished symbols are small (JPEG and compressed alpha), the
 // decoded images, one per thread, are what costs memory.
 constexpr std::size_t kSymbolsPerJob = 8;
+// And however large the symbols: past this many bytes waiting, no more
+// entries are claimed until the consumer takes some. The next one the
+// consumer needs is always claimable then (all waiting ones come after it
+// only once it is claimed), so the cap never stalls the pipeline.
+constexpr std::size_t kWaitingBytes = std::size_t{24} << 20;
 
 struct Prepared {
     ImageSymbol Symbol;
@@ -77,6 +82,7 @@ public:
         }
         Prepared prepared = std::move(*m_slots[pIndex]);
         m_slots[pIndex].reset();
+        m_iWaiting -= prepared.Symbol.Tags.size();
         m_iConsumed = pIndex + 1;
         lock.unlock();
         m_room.notify_one();
@@ -87,7 +93,9 @@ public:
     }
 
 private:
-    bool CanClaim() const { return m_iNext < m_slots.size() && m_iNext < m_iConsumed + m_iWindow; }
+    bool CanClaim() const {
+        return m_iNext < m_slots.size() && m_iNext < m_iConsumed + m_iWindow && m_iWaiting < kWaitingBytes;
+    }
 
     // Claims the next entry and prepares it with the lock released.
     void PrepareNext(std::unique_lock<std::mutex>& pLock) {
@@ -95,6 +103,7 @@ private:
         pLock.unlock();
         Prepared prepared = Prepare(index);
         pLock.lock();
+        m_iWaiting += prepared.Symbol.Tags.size();
         m_slots[index] = std::move(prepared);
     }
 
@@ -138,6 +147,7 @@ private:
     std::vector<std::optional<Prepared>> m_slots;
     std::size_t m_iNext = 0;
     std::size_t m_iConsumed = 0;
+    std::size_t m_iWaiting = 0;  // bytes of finished symbols not yet taken
     bool m_bConsumerWaiting = false;
     bool m_bAbort = false;
     std::vector<std::thread> m_helpers;

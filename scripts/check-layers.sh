@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that includes run down the layers (docs/architecture.md) and that
-# only ui/qt includes Qt. Prints each include that breaks the rule; the exit
+# only ui/qt (and what drives the window: tests/ui/qt, bench/qt) includes Qt. Prints each include that breaks the rule; the exit
 # status is the number of breaches (capped at 1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,7 +36,8 @@ for layer in "${!allowed[@]}"; do
   done < <(git grep -nE '^#include "' -- "$layer/*.h" "$layer/*.cpp" || true)
 done
 
-qt=$(git grep -lE '^#include <Q' -- '*.h' '*.cpp' ':!ui/qt' ':!tests/ui/qt' || true)
+# The window's tests and its latency benchmark drive it through Qt too.
+qt=$(git grep -lE '^#include <Q' -- '*.h' '*.cpp' ':!ui/qt' ':!tests/ui/qt' ':!bench/qt' || true)
 if [ -n "$qt" ]; then
   echo "check-layers: Qt is included outside ui/qt:" $qt
   status=1

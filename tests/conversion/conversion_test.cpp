@@ -146,6 +146,24 @@ TEST_F(Conversion, OutputIsTheSameWhateverTheJobs) {
     EXPECT_EQ(ReadFile(m_dir / "one.swf"), ReadFile(m_dir / "many.swf"));
 }
 
+// The conversion streams the movie to its target; it is the movie a packing
+// job keeps in memory, for any number of jobs.
+TEST_F(Conversion, StreamedMovieIsTheOneKeptInMemory) {
+    const auto entries = Images(9);
+    for (bool compress : {false, true}) {
+        Packer kept(compress, 80);
+        ASSERT_TRUE(AddImages(kept, entries, 1, [](std::size_t) { return true; }));
+        const Bytes expected = kept.ToByte();
+        for (unsigned jobs : {1u, 2u, 8u}) {
+            RecordingReporter reporter;
+            MovieSummary summary;
+            Convert({m_dir / "out.swf", compress, 80, jobs}, entries, reporter, summary);
+            EXPECT_EQ(ReadFile(m_dir / "out.swf"), expected) << jobs << " jobs, compress " << compress;
+            EXPECT_EQ(summary.FileBytes, expected.size());
+        }
+    }
+}
+
 // The front ends point at the entry that failed; the message stays the one
 // the entry's own error gives.
 TEST_F(Conversion, AFailingEntryIsNamedByItsPosition) {

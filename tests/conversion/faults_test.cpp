@@ -126,6 +126,56 @@ TEST_F(Faults, WriteRefusedPartWay) {
     ExpectNothingLost();
 }
 
+// The same part-way through a movie that is streamed as it is made: the
+// target, replaced or written in place (a second name), keeps its old bytes,
+// no temporary file stays, and the message names the target, not an image.
+TEST_F(Faults, StreamedMovieRefusedPartWay) {
+    Bytes noise(160 * 160 * 4);
+    std::uint32_t state = 7;
+    for (std::uint8_t& byte : noise) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    const TempDir images;
+    WriteFile(images / "noise.png", MakePng(160, 160, noise));  // some 60 KB of symbol
+    const std::vector<ConversionEntry> entries(12, {images / "noise.png", u"n"});
+    for (const bool secondName : {false, true}) {
+        for (const bool compress : {false, true}) {
+            if (secondName) {
+                std::filesystem::create_hard_link(m_dir / "out.swf", m_dir / "also.swf");
+            }
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{200000, 200000};  // a few images in
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                QuietReporter reporter;
+                try {
+                    Convert({m_dir / "out.swf", compress, 90, 2}, entries, reporter);
+                } catch (const EntryError&) {
+                    ::_exit(3);
+                } catch (const Error& e) {
+                    const bool named =
+                        std::string(e.what()) == (m_dir / "out.swf").string() + ": cannot write: File too large";
+                    ::_exit(named ? 0 : 2);
+                }
+                ::_exit(1);
+            }
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error, 2: wrong message, 3: blamed on an image; second name "
+                                              << secondName << ", compress " << compress;
+            if (secondName) {
+                EXPECT_EQ(ReadFile(m_dir / "also.swf"), m_old);
+                std::filesystem::remove(m_dir / "also.swf");
+            }
+            ExpectNothingLost();
+        }
+    }
+}
+
 // Files far larger than any image: one that does not start like an image is
 // refused after its first bytes, one that does by its size; neither is read
 // (the files are sparse, so the test costs no disk).

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "base/error.h"
+#include "base/stop.h"
 #include "encoder/byte_writer.h"
 #include "packer/output_file.h"
 #include "png_writer.h"
@@ -120,6 +121,46 @@ TEST(WriteOutputFile, StandardOutputWithoutAReaderIsAnError) {
     sigemptyset(&pending);
     ::sigpending(&pending);
     EXPECT_EQ(sigismember(&pending, SIGPIPE), 0) << "no SIGPIPE left to arrive later";
+}
+
+// A movie written as it is made: the header is rewritten last, whichever way
+// the target is reached (replaced beside it, or copied into a file with a
+// second name only once whole).
+TEST(OutputStream, OverwrittenHeaderReachesEveryKindOfFile) {
+    TempDir dir;
+    WriteFile(dir / "linked.swf", Bytes(50, 1));
+    std::filesystem::create_hard_link(dir / "linked.swf", dir / "other.swf");
+    const auto contents = [&](const char* pName) {
+        return std::filesystem::exists(dir / pName) ? ReadFile(dir / pName) : Bytes{};
+    };
+    for (const char* name : {"new.swf", "linked.swf"}) {
+        const Bytes before = contents(name);
+        OutputStream out(dir / name);
+        out.Append(Bytes{0, 0, 0, 7});
+        out.Append(Bytes(10, 9));
+        EXPECT_EQ(contents(name), before) << "nothing reaches the target before the commit";
+        out.Overwrite(1, Bytes{5, 6});
+        out.Commit();
+        EXPECT_EQ(ReadFile(dir / name), (Bytes{0, 5, 6, 7, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9})) << name;
+    }
+    EXPECT_EQ(ReadFile(dir / "other.swf"), ReadFile(dir / "linked.swf"));
+    EXPECT_EQ(FilesIn(dir.Path()), 3u);
+}
+
+// The temporary file goes the moment the stop is asked for, not when the
+// writer next looks; the old file stays.
+TEST(OutputStream, AStopTakesTheTemporaryFileAwayAtOnce) {
+    TempDir dir;
+    WriteFile(dir / "out.swf", Bytes{1});
+    std::stop_source stop;
+    OutputStream out(dir / "out.swf", stop.get_token());
+    out.Append(Bytes(100, 2));
+    EXPECT_EQ(FilesIn(dir.Path()), 2u);
+    stop.request_stop();
+    EXPECT_EQ(FilesIn(dir.Path()), 1u);
+    out.Append(Bytes(100, 3));  // the writer has not noticed yet
+    EXPECT_THROW(out.Commit(), Stopped);
+    EXPECT_EQ(ReadFile(dir / "out.swf"), Bytes{1});
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <stdexcept>
 #include <utility>
 
 #include "base/error.h"
@@ -32,6 +35,73 @@ Bytes Pack(const std::vector<ImageEntry>& pEntries, unsigned pJobs, bool pCompre
     const Bytes afresh = packer.ToByte();
     EXPECT_EQ(std::move(packer).ToByte(), afresh) << "taken or built afresh, the file is the same";
     return afresh;
+}
+
+// Takes a streamed movie as a file on disk would.
+class MemorySink : public MovieSink {
+public:
+    void Append(std::span<const std::uint8_t> pBytes) override {
+        if (File.size() + pBytes.size() > FailPast) {
+            throw Error("sink: cannot write: File too large");
+        }
+        File.insert(File.end(), pBytes.begin(), pBytes.end());
+    }
+    void Overwrite(std::uint64_t pOffset, std::span<const std::uint8_t> pBytes) override {
+        ASSERT_LE(pOffset + pBytes.size(), File.size()) << "only bytes already written are replaced";
+        std::copy(pBytes.begin(), pBytes.end(), File.begin() + static_cast<std::ptrdiff_t>(pOffset));
+    }
+    Bytes File;
+    std::size_t FailPast = SIZE_MAX;
+};
+
+TEST(AddImages, StreamedMovieIsTheOneKeptInMemory) {
+    const std::vector<ImageEntry> entries = CorpusEntries();
+    for (bool compress : {false, true}) {
+        const Bytes kept = Pack(entries, 1, compress);
+        for (unsigned jobs : {1u, 2u, 8u}) {
+            MemorySink sink;
+            Packer packer(compress, 70, sink);
+            EXPECT_TRUE(AddImages(packer, entries, jobs, [](std::size_t) { return true; }));
+            if (!compress) {
+                EXPECT_EQ(sink.File.size() + 4, kept.size()) << "all but the closing tags written as they came";
+            }
+            EXPECT_EQ(packer.FinishStream(), kept.size());
+            EXPECT_EQ(sink.File, kept) << jobs << " jobs, compress " << compress;
+            EXPECT_TRUE(packer.Contents().empty()) << "a streamed job keeps none of the movie";
+            EXPECT_THROW(packer.FinishStream(), std::logic_error);
+        }
+    }
+}
+
+// Compressed output leaves deflate as the input comes, not at the end.
+TEST(Packer, StreamedCompressionWritesAsItGoes) {
+    MemorySink sink;
+    Packer packer(true, 80, sink);
+    Bytes noise(1 << 20);
+    std::uint32_t state = 1;
+    for (int symbol = 0; symbol < 8; ++symbol) {
+        for (std::uint8_t& byte : noise) {
+            state = state * 1664525u + 1013904223u;
+            byte = static_cast<std::uint8_t>(state >> 24);
+        }
+        packer.AppendImageSymbol(noise);
+    }
+    EXPECT_GT(sink.File.size(), std::size_t{7} << 20) << "the compressed movie waited in memory";
+    packer.FinishStream();
+    EXPECT_EQ(sink.File[0], 'C');
+    const std::uint32_t length = sink.File[4] | sink.File[5] << 8 | sink.File[6] << 16 | sink.File[7] << 24;
+    EXPECT_EQ(length, 8u + 45u + 8u * (1u << 20) + 4u);
+}
+
+// A sink that fails part-way ends the job: nothing more can be appended or finished.
+TEST(Packer, AFailingSinkSpendsTheJob) {
+    for (unsigned jobs : {1u, 3u}) {
+        MemorySink sink;
+        sink.FailPast = 300;
+        Packer packer(false, 70, sink);
+        EXPECT_THROW(AddImages(packer, CorpusEntries(), jobs, [](std::size_t) { return true; }), Error);
+        EXPECT_THROW(packer.FinishStream(), std::logic_error);
+    }
 }
 
 TEST(AddImages, SameBytesWhateverTheNumberOfJobs) {

@@ -20,14 +20,29 @@ void SortAscending(std::vector<ResourceItem>& pItems, const Comparer& pComparer)
 
 }  // namespace
 
+void ResourceList::KnowPositions() const {
+    if (m_bPositionsKnown) {
+        return;
+    }
+    m_positions.clear();
+    for (std::size_t i = 0; i < m_listResourceItems.size(); ++i) {
+        m_positions.emplace(m_listResourceItems[i].FileName().native(), i);
+    }
+    m_bPositionsKnown = true;
+}
+
 bool ResourceList::AddItem(const std::filesystem::path& pFileName) {
-    const bool present = std::any_of(
-        m_listResourceItems.begin(), m_listResourceItems.end(),
-        [&pFileName](const ResourceItem& pItem) { return pItem.FileName().native() == pFileName.native(); });
-    if (present) {
+    KnowPositions();
+    if (m_positions.contains(pFileName.native())) {
         return false;
     }
     m_listResourceItems.emplace_back(pFileName);
+    try {
+        m_positions.emplace(pFileName.native(), m_listResourceItems.size() - 1);
+    } catch (...) {
+        m_listResourceItems.pop_back();
+        throw;
+    }
     return true;
 }
 
@@ -40,12 +55,14 @@ void ResourceList::RemoveSelected(const std::set<std::size_t>& pPositions) {
         }
     }
     m_listResourceItems = std::move(kept);
+    ForgetPositions();
 }
 
 void ResourceList::SortByColumn(std::size_t pColumn) {
     if (pColumn >= m_listColumnSwitch.size()) {
         return;
     }
+    ForgetPositions();
     switch (static_cast<ListColumn>(pColumn)) {
     case ListColumn::InstanceName:
         SortAscending(m_listResourceItems, ComparerInstanceName());
@@ -75,6 +92,7 @@ std::set<std::size_t> ResourceList::MoveUp(const std::set<std::size_t>& pPositio
     if (pPositions.empty() || *pPositions.begin() == 0 || *pPositions.rbegin() >= Size()) {
         return pPositions;
     }
+    ForgetPositions();
     std::set<std::size_t> moved;
     for (const std::size_t position : pPositions) {  // ascending: each swaps with an unmoved one
         std::swap(m_listResourceItems[position - 1], m_listResourceItems[position]);
@@ -87,6 +105,7 @@ std::set<std::size_t> ResourceList::MoveDown(const std::set<std::size_t>& pPosit
     if (pPositions.empty() || *pPositions.rbegin() + 1 >= Size()) {
         return pPositions;
     }
+    ForgetPositions();
     std::set<std::size_t> moved;
     for (auto it = pPositions.rbegin(); it != pPositions.rend(); ++it) {
         std::swap(m_listResourceItems[*it], m_listResourceItems[*it + 1]);
@@ -96,6 +115,7 @@ std::set<std::size_t> ResourceList::MoveDown(const std::set<std::size_t>& pPosit
 }
 
 std::set<std::size_t> ResourceList::MoveTo(const std::set<std::size_t>& pPositions, std::size_t pBefore) {
+    ForgetPositions();
     std::vector<ResourceItem> taken;
     std::vector<ResourceItem> rest;
     std::size_t insertAt = 0;
@@ -119,10 +139,9 @@ std::set<std::size_t> ResourceList::MoveTo(const std::set<std::size_t>& pPositio
 }
 
 ResourceItem* ResourceList::Find(const std::filesystem::path& pFileName) {
-    const auto it = std::find_if(
-        m_listResourceItems.begin(), m_listResourceItems.end(),
-        [&pFileName](const ResourceItem& pItem) { return pItem.FileName().native() == pFileName.native(); });
-    return it == m_listResourceItems.end() ? nullptr : &*it;
+    KnowPositions();
+    const auto it = m_positions.find(pFileName.native());
+    return it == m_positions.end() ? nullptr : &m_listResourceItems[it->second];
 }
 
 void ResourceList::ClearFailures() {

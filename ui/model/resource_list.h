@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "conversion/conversion.h"
@@ -68,6 +69,14 @@ public:
 
 private:
     std::vector<ResourceItem> m_listResourceItems;
+    void ForgetPositions() { m_bPositionsKnown = false; }
+    void KnowPositions() const;
+
+    // Every entry's FileName and position, so that adding thousands at once
+    // and finding each as its check comes back stay linear. Rebuilt, when
+    // next needed, after the order changed.
+    mutable std::unordered_map<std::string, std::size_t> m_positions;
+    mutable bool m_bPositionsKnown = true;
     std::vector<bool> m_listColumnSwitch = std::vector<bool>(kColumnCount, false);
 };
 

@@ -93,8 +93,26 @@ std::string FixedTwoDecimals(float pValue, const std::string& pSeparator) {
 
 std::string SizeText(float pFileSize) { return SizeText(pFileSize, EnvironmentLocale("LC_NUMERIC").c_str()); }
 
+namespace {
+
+// ICU's symbols for a locale cost far more than the formatting itself; a list
+// of thousands of rows asks for the same locale's each time.
+const std::string& CachedSeparator(const std::string& pIcuLocale) {
+    thread_local std::string locale;
+    thread_local std::string separator;
+    thread_local bool known = false;
+    if (!known || locale != pIcuLocale) {
+        separator = DecimalSeparator(icu::Locale(pIcuLocale.c_str()));
+        locale = pIcuLocale;
+        known = true;
+    }
+    return separator;
+}
+
+}  // namespace
+
 std::string SizeText(float pFileSize, const char* pLocale) {
-    return FixedTwoDecimals(pFileSize, DecimalSeparator(icu::Locale(IcuLocaleName(pLocale).c_str()))) + "KB";
+    return FixedTwoDecimals(pFileSize, CachedSeparator(IcuLocaleName(pLocale))) + "KB";
 }
 
 std::string ByteSizeText(std::uintmax_t pBytes) {

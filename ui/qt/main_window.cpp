@@ -405,7 +405,26 @@ bool MainWindow::CheckingImages() const { return m_checker->Busy(); }
 void MainWindow::OnImageChecked(const std::filesystem::path& pFile, const std::string& pProblem) {
     if (ResourceItem* item = m_listResourceItems.Find(pFile)) {
         item->SetProblem(pProblem);
+        RefreshAfterChecks();
+    }
+}
+
+// Checks of a long list come back in bursts: the rows are refreshed once per
+// burst, not once per image, and at once after the last.
+void MainWindow::RefreshAfterChecks() {
+    if (!m_checker->Busy()) {
         m_model->Refresh();
+        return;
+    }
+    if (!m_bRefreshPosted) {
+        m_bRefreshPosted = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_bRefreshPosted = false;
+                m_model->Refresh();
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -449,17 +468,35 @@ void MainWindow::SelectRows(const std::set<std::size_t>& pRows) {
     }
 }
 
-void MainWindow::ClearSortIndicator() { imageTable->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder); }
+// Asked once per added image: only a shown indicator costs the header a change.
+void MainWindow::ClearSortIndicator() {
+    QHeaderView* header = imageTable->horizontalHeader();
+    if (header->sortIndicatorSection() != -1) {
+        header->setSortIndicator(-1, Qt::AscendingOrder);
+    }
+}
 
 void MainWindow::onAdd() {
-    const QStringList files = m_openFileDialog(this);
-    if (files.isEmpty()) {
-        return;
+    QStringList files = m_openFileDialog(this);
+    if (!files.isEmpty()) {
+        AddInSlices(std::move(files), 0);
     }
-    for (const QString& file : files) {
-        AddItem(file);
+}
+
+// Thousands of files chosen at once go into the list a slice at a time, the
+// rows shown after each, so that the window answers all along.
+void MainWindow::AddInSlices(QStringList pFiles, qsizetype pFrom) {
+    constexpr qsizetype kSlice = 500;
+    const qsizetype end = std::min(pFiles.size(), pFrom + kSlice);
+    for (qsizetype i = pFrom; i < end; ++i) {
+        AddItem(pFiles[i]);
     }
     RebuildRows();
+    if (end < pFiles.size()) {
+        QMetaObject::invokeMethod(
+            this, [this, files = std::move(pFiles), end]() mutable { AddInSlices(std::move(files), end); },
+            Qt::QueuedConnection);
+    }
 }
 
 void MainWindow::onRemove() {

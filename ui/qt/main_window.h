@@ -121,7 +121,9 @@ private:
     void SelectRows(const std::set<std::size_t>& pRows);
     void MoveRows(const std::set<std::size_t>& pMoved);
     void AddFiles(const std::vector<std::filesystem::path>& pFiles, std::size_t& pAlreadyListed);
+    void AddInSlices(QStringList pFiles, qsizetype pFrom);
     void OnImageChecked(const std::filesystem::path& pFile, const std::string& pProblem);
+    void RefreshAfterChecks();
     void ShowResult(const ConversionWorker& pWorker);
     void ShowFailure(const ConversionWorker& pWorker);
     void ShowNotice(const QString& pText);
@@ -139,6 +141,7 @@ private:
     FolderOpener m_folderOpener;
     QString m_strLastMovie;  // the last movie written in this run
     bool m_bResultShown = false;
+    bool m_bRefreshPosted = false;  // a refresh after checks is on its way
     ResourceTableModel* m_model = nullptr;
     ImageChecker* m_checker = nullptr;
     QPointer<AboutDialog> m_about;

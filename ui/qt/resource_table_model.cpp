@@ -51,86 +51,78 @@ std::set<std::size_t> DecodeRows(const QMimeData* pData) {
 ResourceTableModel::ResourceTableModel(ResourceList& pList, QObject* pParent)
     : QAbstractTableModel(pParent), m_list(&pList) {}
 
-std::vector<ResourceTableModel::Row> ResourceTableModel::MakeRows() const {
-    if (m_list == nullptr) {
-        return {};
-    }
-    std::vector<RowMark> marks = RowMarks(*m_list);
-    std::vector<Row> rows(m_list->Size());
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-        for (std::size_t column = 0; column < kColumnCount; ++column) {
-            rows[row].Texts[column] = QString::fromStdString(m_list->RowText(row, column));
-        }
-        rows[row].Mark = std::move(marks[row]);
-    }
-    return rows;
+std::vector<RowMark> ResourceTableModel::MakeMarks() const {
+    return m_list != nullptr ? RowMarks(*m_list) : std::vector<RowMark>();
 }
 
 void ResourceTableModel::Rebuild() {
-    std::vector<Row> rows = MakeRows();
+    std::vector<RowMark> marks = MakeMarks();
     beginResetModel();
-    m_rows = std::move(rows);
+    m_marks = std::move(marks);
     endResetModel();
 }
 
-// Only rows that changed are told, and a row whose marks alone changed is
-// told so by its roles: a view then leaves a name being typed in it alone.
 void ResourceTableModel::Detach() {
     beginResetModel();
     m_list = nullptr;
-    m_rows.clear();
+    m_marks.clear();
     endResetModel();
 }
 
+// Only rows whose marks changed are told, by the marks' roles: a view then
+// leaves a name being typed in it alone.
 void ResourceTableModel::Refresh() {
-    if (m_rows.size() != (m_list != nullptr ? m_list->Size() : 0)) {
+    if (m_marks.size() != (m_list != nullptr ? m_list->Size() : 0)) {
         Rebuild();
         return;
     }
-    std::vector<Row> rows = MakeRows();
-    std::swap(m_rows, rows);
+    std::vector<RowMark> marks = MakeMarks();
+    std::swap(m_marks, marks);
     const int last = columnCount() - 1;
-    for (std::size_t row = 0; row < m_rows.size(); ++row) {
-        const int r = static_cast<int>(row);
-        if (m_rows[row].Texts != rows[row].Texts) {
-            emit dataChanged(index(r, 0), index(r, last));
-        } else if (m_rows[row].Mark.Kind != rows[row].Mark.Kind || m_rows[row].Mark.Text != rows[row].Mark.Text) {
+    for (std::size_t row = 0; row < m_marks.size(); ++row) {
+        if (m_marks[row].Kind != marks[row].Kind || m_marks[row].Text != marks[row].Text) {
+            const int r = static_cast<int>(row);
             emit dataChanged(index(r, 0), index(r, last), {Qt::DecorationRole, Qt::ToolTipRole});
         }
     }
 }
 
 int ResourceTableModel::rowCount(const QModelIndex& pParent) const {
-    return pParent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return pParent.isValid() ? 0 : static_cast<int>(m_marks.size());
 }
 
 int ResourceTableModel::columnCount(const QModelIndex& pParent) const {
     return pParent.isValid() ? 0 : static_cast<int>(kColumnCount);
 }
 
-QVariant ResourceTableModel::ToolTip(const Row& pRow, int pColumn) const {
-    QString tip = pColumn == kPathColumn ? pRow.Texts[static_cast<std::size_t>(kPathColumn)] : QString();
-    if (!pRow.Mark.Text.empty()) {
-        tip += (tip.isEmpty() ? "" : "\n") + QString::fromStdString(pRow.Mark.Text);
+QString ResourceTableModel::Text(int pRow, int pColumn) const {
+    return QString::fromStdString(m_list->RowText(static_cast<std::size_t>(pRow), static_cast<std::size_t>(pColumn)));
+}
+
+QVariant ResourceTableModel::ToolTip(int pRow, int pColumn) const {
+    const RowMark& mark = m_marks[static_cast<std::size_t>(pRow)];
+    QString tip = pColumn == kPathColumn ? Text(pRow, kPathColumn) : QString();
+    if (!mark.Text.empty()) {
+        tip += (tip.isEmpty() ? "" : "\n") + QString::fromStdString(mark.Text);
     }
     return tip.isEmpty() ? QVariant() : QVariant(tip);
 }
 
 QVariant ResourceTableModel::data(const QModelIndex& pIndex, int pRole) const {
-    if (!checkIndex(pIndex, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+    if (m_list == nullptr || !checkIndex(pIndex, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
         return {};
     }
-    const Row& row = m_rows[static_cast<std::size_t>(pIndex.row())];
     switch (pRole) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return row.Texts[static_cast<std::size_t>(pIndex.column())];
+        return Text(pIndex.row(), pIndex.column());
     case Qt::TextAlignmentRole:
         return Alignment(pIndex.column());
     case Qt::DecorationRole:
-        return pIndex.column() == kNameColumn ? MarkIcon(row.Mark.Kind) : QVariant();
+        return pIndex.column() == kNameColumn ? MarkIcon(m_marks[static_cast<std::size_t>(pIndex.row())].Kind)
+                                              : QVariant();
     case Qt::ToolTipRole:
-        return ToolTip(row, pIndex.column());
+        return ToolTip(pIndex.row(), pIndex.column());
     default:
         return {};
     }
@@ -170,6 +162,7 @@ bool ResourceTableModel::setData(const QModelIndex& pIndex, const QVariant& pVal
         emit RenameRefused();
         return false;
     }
+    emit dataChanged(pIndex.siblingAtColumn(0), pIndex.siblingAtColumn(columnCount() - 1));
     Refresh();  // other rows' same-name marks may come or go
     emit Renamed();
     return true;
@@ -202,7 +195,7 @@ bool ResourceTableModel::dropMimeData(const QMimeData* pData, Qt::DropAction pAc
         return false;
     }
     const std::set<std::size_t> rows = DecodeRows(pData);
-    if (rows.empty() || *rows.rbegin() >= m_rows.size()) {
+    if (rows.empty() || *rows.rbegin() >= m_marks.size()) {
         return false;
     }
     // Dropped onto a row: before it; below the last row: at the end.

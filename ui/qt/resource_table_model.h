@@ -14,10 +14,11 @@ class QMimeData;
 
 namespace veldrin {
 
-// Shows the item list in the window's image table. The rows are a copy of
-// the list's row texts and marks: Rebuild() makes them afresh all at once
-// (row i always shows entry i), Refresh() updates them in place when only
-// texts or marks changed. An edit of the first column renames the entry
+// Shows the item list in the window's image table. Texts are read from the
+// list when the view asks (only the rows on screen), so that a list of
+// thousands is shown at once; the rows' marks are a copy: Rebuild() makes them
+// afresh all at once (row i always shows entry i), Refresh() updates them in
+// place when only marks changed. An edit of the first column renames the entry
 // through the list's rule; rows dragged within the table are handed to the
 // window as a move.
 class ResourceTableModel : public QAbstractTableModel {
@@ -57,16 +58,12 @@ signals:
     void MoveRequested(const std::set<std::size_t>& pRows, std::size_t pBefore);
 
 private:
-    struct Row {
-        std::array<QString, kColumnCount> Texts;
-        RowMark Mark;
-    };
-
-    std::vector<Row> MakeRows() const;
-    QVariant ToolTip(const Row& pRow, int pColumn) const;
+    std::vector<RowMark> MakeMarks() const;
+    QString Text(int pRow, int pColumn) const;
+    QVariant ToolTip(int pRow, int pColumn) const;
 
     ResourceList* m_list;
-    std::vector<Row> m_rows;
+    std::vector<RowMark> m_marks;
 };
 
 }  // namespace veldrin

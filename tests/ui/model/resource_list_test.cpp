@@ -50,6 +50,34 @@ TEST_F(ResourceListTest, SamePathTwiceLeavesOneEntry) {
     EXPECT_EQ(m_list.Size(), 1u);
 }
 
+// Each entry is found by its file name, and refused when added again,
+// whatever sorting, moving and removing did to the order.
+TEST_F(ResourceListTest, FoundAndRefusedByNameAfterEveryReordering) {
+    AddNamesToSort();
+    const auto expectEachFound = [this](const char* pAfter) {
+        for (std::size_t row = 0; row < m_list.Size(); ++row) {
+            const std::filesystem::path& name = m_list.Items()[row].FileName();
+            EXPECT_EQ(m_list.Find(name), &m_list.Items()[row]) << pAfter << ", row " << row;
+            EXPECT_FALSE(m_list.AddItem(name)) << pAfter << ", row " << row;
+        }
+    };
+    expectEachFound("adding");
+    m_list.SortByColumn(0);
+    expectEachFound("sorting");
+    m_list.MoveUp({3, 4});
+    expectEachFound("moving up");
+    m_list.MoveDown({0});
+    expectEachFound("moving down");
+    m_list.MoveTo({0, 1}, 5);
+    expectEachFound("moving");
+    const std::filesystem::path removed = m_list.Items()[2].FileName();
+    m_list.RemoveSelected({2});
+    expectEachFound("removing");
+    EXPECT_EQ(m_list.Find(removed), nullptr);
+    EXPECT_TRUE(m_list.AddItem(removed)) << "a removed file may come back";
+    expectEachFound("adding it again");
+}
+
 TEST_F(ResourceListTest, PathsDifferingInCaseAreTwoEntries) {
     EXPECT_TRUE(m_list.AddItem(m_dir.File("logo.png", 10)));
     EXPECT_TRUE(m_list.AddItem(m_dir.File("Logo.PNG", 10)));

@@ -626,5 +626,29 @@ TEST(FileDialogTest, SaveDialogAppendsSwfConfirmsOverwritingAndOpensOnTheProposa
     EXPECT_EQ(again->findChild<QLineEdit*>("fileNameEdit")->text(), "movie.swf");
 }
 
+// A long selection comes in slices while the window keeps answering: every
+// file arrives once, in the order chosen, and its header check marks it.
+TEST_F(WindowTest, AThousandFilesChosenAtOnceAllArriveInOrder) {
+    QStringList files;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 1200; ++i) {
+        const std::string name = "many_" + std::to_string(1199 - i);
+        const auto path = m_dir.Path() / (name + ".png");
+        std::filesystem::copy_file(CorpusImage("basn6a08.png"), path);
+        files << QString::fromStdString(path.string());
+        expected.push_back(name);
+    }
+    std::filesystem::remove(m_dir.Path() / "many_600.png");  // gone before it is added: left out
+    expected.erase(expected.begin() + 599);
+    AddThroughDialog(files);
+    EXPECT_EQ(List()->model()->rowCount(), 500) << "the first slice is shown at once";
+    ASSERT_TRUE(WaitUntil([&] { return List()->model()->rowCount() == 1199 && !m_window.CheckingImages(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(Names(), expected);
+    AddThroughDialog(files);
+    QTest::qWait(200);
+    EXPECT_EQ(List()->model()->rowCount(), 1199) << "none listed twice";
+}
+
 }  // namespace
 }  // namespace veldrin::testing_qt
