@@ -2,8 +2,9 @@
 # bench/run.sh BUILD_DIR: the benchmark table of a release build.
 # Generates the image sets once (cached in BUILD_DIR/bench-sets, rebuilt when
 # the generator's pictures change), then runs bench/run.py: floor, veldrin-pack
-# end to end, ratios, memory, the micro-benchmarks, then how soon a stop ends a
-# conversion.
+# end to end, ratios, memory, the window's thumbnails, preview and warm
+# conversion (when built with Qt), the micro-benchmarks, then how soon a stop
+# ends a conversion.
 # BENCH_RUNS=N sets the runs per figure (best of N; default 5).
 set -euo pipefail
 

@@ -100,7 +100,7 @@ void ImageSurvey::SetFiles(const std::vector<std::filesystem::path>& pFiles,
             }
             ++m_iThumbnailsPending;
             ++m_iSizesPending;
-            QueueThumbnail(key, *found, kThumbnailPriority);
+            QueueThumbnail(key, kThumbnailPriority);
             QueueSize(key, *found);
         } else if (found->Name != pNames[i]) {
             // The name is part of the symbol's bytes: sized again (the bitmap is kept).
@@ -158,7 +158,29 @@ void ImageSurvey::Hurry(const std::filesystem::path& pFile) {
         return;
     }
     found->Hurried = true;
-    QueueThumbnail(key, *found, kHurriedPriority);  // whichever copy starts first does the work
+    QueueThumbnail(key, kHurriedPriority);  // whichever copy starts first does the work
+}
+
+void ImageSurvey::SetHeld(bool pHeld) {
+    if (pHeld == m_bHeld) {
+        return;
+    }
+    m_bHeld = pHeld;
+    if (m_bHeld) {
+        m_pool.clear();
+        return;
+    }
+    // Everything still to do is queued again; a thumbnail already under way is not done twice.
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        if (!it->Facts.Decoded) {
+            QueueThumbnail(it.key(), it->Hurried ? kHurriedPriority : kThumbnailPriority);
+        }
+    }
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        if (!it->Facts.Sized) {
+            QueueSize(it.key(), *it);
+        }
+    }
 }
 
 const ImageFacts* ImageSurvey::Find(const std::filesystem::path& pFile) const {
@@ -166,8 +188,10 @@ const ImageFacts* ImageSurvey::Find(const std::filesystem::path& pFile) const {
     return found == m_entries.constEnd() ? nullptr : &found->Facts;
 }
 
-void ImageSurvey::QueueThumbnail(const QString& pKey, Entry& pEntry, int pPriority) {
-    pEntry.ThumbQueued = true;
+void ImageSurvey::QueueThumbnail(const QString& pKey, int pPriority) {
+    if (m_bHeld) {
+        return;  // queued when the hold ends
+    }
     m_pool.start(
         [this, shared = m_shared, key = pKey] {
             if (!shared->Claim(key)) {
@@ -202,6 +226,9 @@ void ImageSurvey::QueueThumbnail(const QString& pKey, Entry& pEntry, int pPriori
 }
 
 void ImageSurvey::QueueSize(const QString& pKey, const Entry& pEntry) {
+    if (m_bHeld) {
+        return;  // queued when the hold ends
+    }
     std::stop_token stop;
     {
         const std::lock_guard lock(m_shared->Mutex);

@@ -53,6 +53,9 @@ public:
     const EncodingOptions& Options() const { return m_options; }
     // A row the view shows asks for its file: its thumbnail comes next.
     void Hurry(const std::filesystem::path& pFile);
+    // While held, queued work is put aside and nothing new starts (what runs
+    // finishes): the selected image's preview has the cores to itself.
+    void SetHeld(bool pHeld);
 
     const ImageFacts* Find(const std::filesystem::path& pFile) const;
     std::size_t ThumbnailsPending() const { return m_iThumbnailsPending; }
@@ -67,11 +70,10 @@ private:
     struct Entry {
         ImageFacts Facts;
         std::u16string Name;
-        bool ThumbQueued = false;
         bool Hurried = false;
     };
 
-    void QueueThumbnail(const QString& pKey, Entry& pEntry, int pPriority);
+    void QueueThumbnail(const QString& pKey, int pPriority);
     void QueueSize(const QString& pKey, const Entry& pEntry);
     void OnThumbnail(const QString& pKey, QImage pThumb, std::uint32_t pWidth, std::uint32_t pHeight, bool pFailed);
     void OnSize(const QString& pKey, std::uint64_t pGeneration, std::size_t pBytes);
@@ -81,6 +83,7 @@ private:
     QThreadPool m_pool;
     EncodingOptions m_options;
     std::uint64_t m_iGeneration = 1;
+    bool m_bHeld = false;
     QHash<QString, Entry> m_entries;
     std::size_t m_iThumbnailsPending = 0;
     std::size_t m_iSizesPending = 0;

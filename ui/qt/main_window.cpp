@@ -193,9 +193,11 @@ void MainWindow::InitializeConnections() {
             [this](const std::set<std::size_t>& pRows, std::size_t pBefore) {
                 MoveRows(m_listResourceItems.MoveTo(pRows, pBefore));
             });
+    // The selected image first: the survey waits while its preview is made.
+    connect(previewPane, &PreviewPane::Working, m_survey, &ImageSurvey::SetHeld);
     connect(qualitySlider, &QSlider::valueChanged, this, [this] {
-        m_survey->SetOptions(CurrentOptions());
         UpdatePreview();
+        m_survey->SetOptions(CurrentOptions());
         m_sizeTimer->start();
     });
     connect(imageTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { UpdatePreview(); });
@@ -212,7 +214,10 @@ void MainWindow::InitializeConnections() {
     connect(m_survey, &ImageSurvey::SizesDone, this, &MainWindow::UpdateMovieSize);
     connect(m_sizeTimer, &QTimer::timeout, this, &MainWindow::UpdateMovieSize);
     connect(compressBox, &QCheckBox::toggled, this, &MainWindow::UpdateMovieSize);
-    connect(previewAction, &QAction::toggled, previewPane, &QWidget::setVisible);
+    connect(previewAction, &QAction::toggled, this, [this](bool pShown) {
+        previewPane->setVisible(pShown);
+        UpdatePreview();
+    });
 }
 
 EncodingOptions MainWindow::CurrentOptions() const { return EncodingOptions{qualitySlider->value() * 10}; }
@@ -226,7 +231,7 @@ void MainWindow::UpdatePreview() {
     } else if (const QModelIndexList rows = imageTable->selectionModel()->selectedRows(); !rows.isEmpty()) {
         row = rows.first().row();
     }
-    if (row < 0 || static_cast<std::size_t>(row) >= m_listResourceItems.Size()) {
+    if (row < 0 || static_cast<std::size_t>(row) >= m_listResourceItems.Size() || !previewAction->isChecked()) {
         previewPane->Show({}, {}, CurrentOptions());
         return;
     }

@@ -128,18 +128,27 @@ void PreviewCanvas::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
     if (m_image.isNull()) {
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap,
+                         QStringLiteral("Select an image to see it as the movie will hold it"));
         return;
     }
     if (!m_bFit) {
         painter.drawImage(0, 0, m_image);
         return;
     }
-    // Reduced smoothly; a small image is enlarged by whole pixels so they stay visible.
-    const QSize target = m_image.size().scaled(size(), Qt::KeepAspectRatio);
+    // Reduced smoothly; a small image is enlarged by a whole factor, so that
+    // every pixel stays a square of equal size.
+    QSize target = m_image.size().scaled(size(), Qt::KeepAspectRatio);
+    const bool enlarge = target.width() > m_image.width();
+    if (enlarge) {
+        target = m_image.size() * std::max(1, target.width() / m_image.width());
+    }
     if (m_scaled.size() != target && !target.isEmpty()) {
-        const bool enlarge = target.width() > m_image.width();
-        m_scaled =
-            m_image.scaled(target, Qt::IgnoreAspectRatio, enlarge ? Qt::FastTransformation : Qt::SmoothTransformation);
+        m_scaled = target == m_image.size()
+                       ? m_image
+                       : m_image.scaled(target, Qt::IgnoreAspectRatio,
+                                        enlarge ? Qt::FastTransformation : Qt::SmoothTransformation);
     }
     painter.drawImage((width() - m_scaled.width()) / 2, (height() - m_scaled.height()) / 2, m_scaled);
 }
@@ -168,7 +177,6 @@ PreviewPane::PreviewPane(std::shared_ptr<BitmapCache> pCache, QWidget* pParent)
         button->setText(QString::fromUtf8(pText));
         button->setToolTip(QString::fromUtf8(pTip));
         button->setCheckable(true);
-        button->setAutoRaise(true);
         return button;
     };
     m_title = new ElidedLabel(this);
@@ -237,6 +245,7 @@ void PreviewPane::Show(const std::filesystem::path& pFile, const std::u16string&
         ++m_iGeneration;
         m_stop.request_stop();
         m_bBusy = false;
+        emit Working(false);
         m_images = PreviewImages();
         m_strShownFile.clear();
         m_iShownQuality = -1;
@@ -253,6 +262,7 @@ void PreviewPane::Start() {
     m_stop = std::stop_source();
     m_pool.clear();
     m_bBusy = true;
+    emit Working(true);
     m_title->setText(QString::fromStdString(m_file.filename().string()) + QStringLiteral(" …"));
     m_pool.start([this, cache = m_cache, file = m_file, name = m_name, options = m_options,
                   difference = m_differenceButton->isChecked(), generation = m_iGeneration, stop = m_stop.get_token()] {
@@ -280,6 +290,7 @@ void PreviewPane::OnResult(std::uint64_t pGeneration, const QString& pFile, int 
         return;  // a newer request is under way: this one is stale
     }
     m_bBusy = false;
+    emit Working(false);
     m_images = std::move(pImages);
     m_strShownFile = pFile;
     m_iShownQuality = pQuality;

@@ -86,6 +86,8 @@ public:
 
 signals:
     void Shown(const QString& pFile, int pQuality);
+    // A job starts (true) or the pane has what it asked for (false).
+    void Working(bool pWorking);
 
 private:
     void Start();

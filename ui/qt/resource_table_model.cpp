@@ -26,12 +26,14 @@ QVariant Alignment(int pColumn) {
     return QVariant::fromValue(horizontal | Qt::AlignVCenter);
 }
 
+// At the size of a line of text, though rows are as tall as a thumbnail.
 QVariant MarkIcon(MarkKind pKind) {
+    const int side = QApplication::style()->pixelMetric(QStyle::PM_SmallIconSize);
     switch (pKind) {
     case MarkKind::Problem:
-        return QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical);
+        return QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(side, side);
     case MarkKind::SameName:
-        return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(side, side);
     case MarkKind::None:
         break;
     }
