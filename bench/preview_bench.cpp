@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -87,7 +88,25 @@ long PeakRssBytes() {
     return usage.ru_maxrss * 1024;
 }
 
-bool WaitFor(const std::function<bool()>& pDone) { return QTest::qWaitFor(pDone, 600000); }
+// Runs the event loop until pDone holds, looking every millisecond. Unlike
+// QTest::qWaitFor, which sleeps 10 ms between turns, the loop wakes for every
+// event at once, as the application's own loop does: a worker waiting for the
+// window to take its report is not kept waiting by the benchmark.
+void WaitFor(const std::function<bool()>& pDone) {
+    if (pDone()) {
+        return;
+    }
+    QEventLoop loop;
+    QTimer look;
+    look.setInterval(1);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (pDone()) {
+            loop.quit();
+        }
+    });
+    look.start();
+    loop.exec();
+}
 
 class Quiet : public ConversionReporter {
 public:
@@ -112,12 +131,12 @@ int Run(const std::filesystem::path& pIcons, const std::filesystem::path& pPhoto
     // ---- icons: add, thumbnails, sizes, previews
     const std::vector<std::filesystem::path> icons = Images(pIcons);
     window.SetOpenFileDialog([list = ToList(icons)](QWidget*) { return list; });
-    stalls.Start();
     QElapsedTimer clock;
     clock.start();
     add->click();
     Print("icons", static_cast<double>(icons.size()));
     Print("add_return_seconds", Seconds(clock));
+    stalls.Start();  // from here on, the list is in: what waits is the background work's
     WaitFor([&] { return window.Survey().ThumbnailsPending() == 0; });
     Print("thumbnails_seconds", Seconds(clock));
     WaitFor([&] { return window.Survey().SizesPending() == 0; });
@@ -151,6 +170,14 @@ int Run(const std::filesystem::path& pIcons, const std::filesystem::path& pPhoto
     Print("preview_seconds", Seconds(clock));
     WaitFor([&] { return window.Survey().SizesPending() == 0; });
     Print("photos_longest_stall_seconds", stalls.LongestMs() / 1000);
+
+    // The preview's own job, without the window: read, decode, encode, read back, composite.
+    {
+        BitmapCache fresh;
+        clock.restart();
+        MakePreview(fresh, photos.front(), u"photo", EncodingOptions{60}, false);
+        Print("preview_job_seconds", Seconds(clock));
+    }
 
     QSignalSpy ended(&window, &MainWindow::ConversionEnded);
     const QString warmPath = QString::fromStdString((pOut / "preview-warm.swf").string());

@@ -254,17 +254,25 @@ def measure_window(build, sets, out_dir):
     pack_s = min(run_timed([pack, "-o", str(out_dir / "window-icons.swf"), *files])[0] for _ in range(RUNS))
     photo = sorted((sets / "photos").glob("*.png"))[0]
     floor_s = min(run_floor(build, [str(photo)])["inner_seconds"] for _ in range(RUNS))
+    # The movies go to memory where there is a tmpfs: the disk's flush (the
+    # same for a warm and a cold conversion) is not what is compared.
+    movies = Path("/dev/shm") if Path("/dev/shm").is_dir() else out_dir
+    movies = Path(tempfile.mkdtemp(prefix="veldrin-preview-bench-", dir=movies))
     best = {}
     rss = 0
     for _ in range(max(1, min(RUNS, 3))):
-        _, _, peak, output = run_timed([str(tool), str(icons), str(sets / "photos"), str(out_dir)], keep_output=True)
+        _, _, peak, output = run_timed([str(tool), str(icons), str(sets / "photos"), str(movies)], keep_output=True)
         values = key_values(output)
         rss = max(rss, peak)
         for key, value in values.items():
             worst = "stall" in key or "rss" in key or key.startswith("cache")
             if key not in best or (value > best[key] if worst else value < best[key]):
                 best[key] = value
-    print(f"\n== window: {int(best['icons'])} icons, then the photos (best of {max(1, min(RUNS, 3))}) ==")
+    for movie in movies.glob("*.swf"):
+        movie.unlink()
+    movies.rmdir()
+    print(f"\n== window: {int(best['icons'])} icons, then the photos (best of {max(1, min(RUNS, 3))};"
+          f" movies written to {movies.parent}) ==")
     rows = [
         ("control back after adding the icons", best["add_return_seconds"], None, ADD_RETURN_TARGET, "s"),
         ("all thumbnails in", best["thumbnails_seconds"], pack_s, THUMBNAILS_TARGET, "veldrin-pack"),
@@ -273,7 +281,7 @@ def measure_window(build, sets, out_dir):
          "floor 1 photo"),
         ("convert, cache warm (photos)", best["warm_convert_seconds"], best["cold_convert_seconds"],
          WARM_CONVERT_TARGET, "cold convert"),
-        ("longest event-loop stall, adding", best["add_longest_stall_seconds"], None, STALL_TARGET, "s"),
+        ("longest event-loop stall, icons filling in", best["add_longest_stall_seconds"], None, STALL_TARGET, "s"),
         ("longest stall, icons re-encoded", best["icons_quality_longest_stall_seconds"], None, STALL_TARGET, "s"),
         ("longest stall, photos re-encoded", best["photos_longest_stall_seconds"], None, STALL_TARGET, "s"),
     ]
@@ -286,6 +294,7 @@ def measure_window(build, sets, out_dir):
             ratio = seconds / base
             verdict_text = "" if target is None else f"<= {target:.2f} x {unit} {verdict(ratio <= target)}"
             print(f"{name:<44}{seconds:>9.3f}{base:>9.3f}{ratio:>8.3f}  {verdict_text}")
+    print(f"preview job alone (no window, cold cache): {best['preview_job_seconds']:.3f} s")
     print(f"warm and cold conversions identical: {'yes' if best['warm_cold_identical'] == 1 else 'NO'}")
     print(f"peak RSS with {int(best['icons'])} icons listed and previewed: {best['icons_peak_rss_bytes'] / MB:.1f} MB"
           f" (whole run {rss / MB:.1f} MB); bitmap cache bound {best['cache_bound_bytes'] / MB:.0f} MB,"

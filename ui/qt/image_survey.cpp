@@ -4,6 +4,10 @@
 #include <QPainter>
 #include <QSet>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <mutex>
 #include <stop_token>
 #include <utility>
@@ -21,6 +25,18 @@ namespace {
 constexpr int kHurriedPriority = 3;
 constexpr int kThumbnailPriority = 2;
 constexpr int kSizePriority = 1;
+// Enough for the window to win the cores whenever it has an event to handle.
+constexpr int kBackgroundNice = 5;
+
+// The survey's threads yield to the window's: a thousand thumbnails on every
+// core must not keep the window from its next event (Linux: nice is per thread).
+void YieldToTheWindow() {
+    thread_local bool yielded = false;
+    if (!yielded) {
+        yielded = true;
+        setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), kBackgroundNice);
+    }
+}
 
 }  // namespace
 
@@ -194,6 +210,7 @@ void ImageSurvey::QueueThumbnail(const QString& pKey, int pPriority) {
     }
     m_pool.start(
         [this, shared = m_shared, key = pKey] {
+            YieldToTheWindow();
             if (!shared->Claim(key)) {
                 return;
             }
@@ -237,6 +254,7 @@ void ImageSurvey::QueueSize(const QString& pKey, const Entry& pEntry) {
     m_pool.start(
         [this, shared = m_shared, cache = m_cache, key = pKey, name = pEntry.Name, options = m_options,
          generation = m_iGeneration, stop] {
+            YieldToTheWindow();
             if (stop.stop_requested() || !shared->IsWanted(key)) {
                 return;
             }

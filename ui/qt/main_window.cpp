@@ -56,7 +56,8 @@ constexpr int kDimensionsWidth = 90;
 constexpr int kInMovieWidth = 80;
 // The header, the prologue, and the closing ShowFrame and End of every movie.
 constexpr std::uint64_t kMovieFrameBytes = 8 + 45 + 2 + 2;
-// How often the status bar's movie size follows the sizes coming in.
+// How often the status bar's movie size, and the rows' marks while files are
+// checked, follow what comes in.
 constexpr int kSizeSumMs = 100;
 constexpr int kFileNameColumn = static_cast<int>(ListColumn::FileName);
 constexpr int kInstanceNameColumn = static_cast<int>(ListColumn::InstanceName);
@@ -144,6 +145,10 @@ void MainWindow::InitializeComponent() {
     m_survey->SetOptions(EncodingOptions{80});
     m_model->SetSurvey(m_survey);
     previewPane = Named(new PreviewPane(m_cache, this), "previewPane");
+    m_checkTimer = new QTimer(this);
+    m_checkTimer->setSingleShot(true);
+    m_checkTimer->setInterval(kSizeSumMs);
+    connect(m_checkTimer, &QTimer::timeout, m_model, &ResourceTableModel::Refresh);
     m_sizeTimer = new QTimer(this);
     m_sizeTimer->setSingleShot(true);
     m_sizeTimer->setInterval(kSizeSumMs);
@@ -527,7 +532,14 @@ bool MainWindow::CheckingImages() const { return m_checker->Busy(); }
 void MainWindow::OnImageChecked(const std::filesystem::path& pFile, const std::string& pProblem) {
     if (ResourceItem* item = m_listResourceItems.Find(pFile)) {
         item->SetProblem(pProblem);
-        m_model->Refresh();
+        // A thousand verdicts are shown a few times a second, not one by one
+        // (each refresh looks at every row); the last one at once.
+        if (!m_checker->Busy()) {
+            m_checkTimer->stop();
+            m_model->Refresh();
+        } else if (!m_checkTimer->isActive()) {
+            m_checkTimer->start();
+        }
     }
 }
 

@@ -160,7 +160,8 @@ private:
     ImageChecker* m_checker = nullptr;
     std::shared_ptr<BitmapCache> m_cache;
     ImageSurvey* m_survey = nullptr;
-    QTimer* m_sizeTimer = nullptr;  // gathers the survey's updates into one sum
+    QTimer* m_checkTimer = nullptr;  // gathers header verdicts into one refresh
+    QTimer* m_sizeTimer = nullptr;   // gathers the survey's updates into one sum
     std::uint64_t m_iEstimatedBytes = 0;
     QPointer<AboutDialog> m_about;
 
