@@ -36,7 +36,8 @@ for layer in "${!allowed[@]}"; do
   done < <(git grep -nE '^#include "' -- "$layer/*.h" "$layer/*.cpp" || true)
 done
 
-qt=$(git grep -lE '^#include <Q' -- '*.h' '*.cpp' ':!ui/qt' ':!tests/ui/qt' || true)
+# The window's benchmark drives the window, as its tests do.
+qt=$(git grep -lE '^#include <Q' -- '*.h' '*.cpp' ':!ui/qt' ':!tests/ui/qt' ':!bench/preview_bench.cpp' || true)
 if [ -n "$qt" ]; then
   echo "check-layers: Qt is included outside ui/qt:" $qt
   status=1

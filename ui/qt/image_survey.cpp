@@ -14,8 +14,7 @@
 
 #include "base/error.h"
 #include "base/stop.h"
-#include "imaging/imaging.h"
-#include "packer/image_ids.h"
+#include "conversion/image_preview.h"
 
 namespace veldrin {
 namespace {
@@ -221,7 +220,7 @@ void ImageSurvey::QueueThumbnail(const QString& pKey, int pPriority) {
             std::uint32_t height = 0;
             bool failed = false;
             try {
-                const RgbaImage image = DecodeImage(ReadImageFile(file, stop), file.string(), stop);
+                const RgbaImage image = DecodeImageFile(file, stop);
                 width = image.Width;
                 height = image.Height;
                 const QImage view(image.Pixels.data(), static_cast<int>(width), static_cast<int>(height),
@@ -261,7 +260,7 @@ void ImageSurvey::QueueSize(const QString& pKey, const Entry& pEntry) {
             std::size_t bytes = 0;
             try {
                 const auto bitmap = cache->Get(std::filesystem::path(key.toStdString()), options, stop);
-                bytes = AssembleImageSymbol(*bitmap, name, ImageIdsAt(kFirstId, kFirstDepth, 0)).Facts.SymbolBytes;
+                bytes = SymbolFactsOf(*bitmap, name).SymbolBytes;
             } catch (const Stopped&) {
                 return;
             } catch (const std::exception&) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "packer/packer.h"
+#include "conversion/bitmap_cache.h"
 #include "ui/model/resource_list.h"
 
 class QCheckBox;

@@ -18,9 +18,7 @@
 #include "base/error.h"
 #include "base/escape.h"
 #include "base/stop.h"
-#include "imaging/imaging.h"
-#include "packer/bitmap_readback.h"
-#include "packer/image_ids.h"
+#include "conversion/image_preview.h"
 #include "ui/model/size_text.h"
 #include "ui/qt/elided_label.h"
 #include "ui/qt/image_survey.h"
@@ -79,7 +77,7 @@ QImage CompositeOver(const QImage& pPremultiplied, const QImage& pBackground) {
 PreviewImages MakePreview(BitmapCache& pCache, const std::filesystem::path& pFile, const std::u16string& pName,
                           const EncodingOptions& pOptions, bool pDifference, std::stop_token pStop) {
     const auto bitmap = pCache.Get(pFile, pOptions, pStop);
-    const RgbaImage movie = DecodeEncodedBitmap(*bitmap, pFile.string());
+    const RgbaImage movie = MoviePixels(*bitmap, pFile.string());
     PreviewImages images;
     images.Movie = ToQImage(movie, QImage::Format_RGBA8888_Premultiplied);
     const int width = images.Movie.width();
@@ -88,13 +86,12 @@ PreviewImages MakePreview(BitmapCache& pCache, const std::filesystem::path& pFil
     QImage white(width, height, QImage::Format_RGB32);
     white.fill(Qt::white);
     images.OverWhite = CompositeOver(images.Movie, white);
-    const SymbolFacts facts = AssembleImageSymbol(*bitmap, pName, ImageIdsAt(kFirstId, kFirstDepth, 0)).Facts;
+    const SymbolFacts facts = SymbolFactsOf(*bitmap, pName);
     images.SymbolBytes = facts.SymbolBytes;
     images.BitmapBytes = facts.BitmapBytes;
     if (pDifference) {
         // The source premultiplied the way the encoder premultiplies it.
-        RgbaImage source = DecodeImage(ReadImageFile(pFile, pStop), pFile.string(), pStop);
-        PremultiplyAlpha(source);
+        const RgbaImage source = PremultipliedImageFile(pFile, pStop);
         images.Difference = Difference(source, movie);
     }
     return images;
