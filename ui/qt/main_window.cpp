@@ -52,8 +52,8 @@ namespace veldrin {
 namespace {
 
 constexpr std::array<int, kColumnCount> kColumnWidths = {120, 380, 70};
-constexpr int kDimensionsWidth = 90;
-constexpr int kInMovieWidth = 80;
+constexpr int kDimensionsWidth = 80;
+constexpr int kInMovieWidth = 72;
 // The header, the prologue, and the closing ShowFrame and End of every movie.
 constexpr std::uint64_t kMovieFrameBytes = 8 + 45 + 2 + 2;
 // How often the status bar's movie size, and the rows' marks while files are

@@ -104,7 +104,7 @@ void PreviewCanvas::SetImage(QImage pImage) {
     m_scaled = QImage();
     updateGeometry();
     if (!m_bFit) {
-        resize(m_image.size());
+        resize(ActualSize());
     }
     update();
 }
@@ -113,13 +113,15 @@ void PreviewCanvas::SetFit(bool pFit) {
     m_bFit = pFit;
     m_scaled = QImage();
     if (!m_bFit) {
-        resize(m_image.size());
+        resize(ActualSize());
     }
     updateGeometry();
     update();
 }
 
-QSize PreviewCanvas::sizeHint() const { return m_bFit || m_image.isNull() ? QSize(64, 64) : m_image.size(); }
+QSize PreviewCanvas::ActualSize() const { return (QSizeF(m_image.size()) / devicePixelRatioF()).toSize(); }
+
+QSize PreviewCanvas::sizeHint() const { return m_bFit || m_image.isNull() ? QSize(64, 64) : ActualSize(); }
 
 void PreviewCanvas::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -131,7 +133,9 @@ void PreviewCanvas::paintEvent(QPaintEvent*) {
         return;
     }
     if (!m_bFit) {
-        painter.drawImage(0, 0, m_image);
+        QImage actual = m_image;  // one image pixel per pixel of the screen, at any scale
+        actual.setDevicePixelRatio(devicePixelRatioF());
+        painter.drawImage(0, 0, actual);
         return;
     }
     // Reduced smoothly; a small image is enlarged by a whole factor, so that

@@ -53,6 +53,8 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    // The picture's size at 1:1 in the widget's units.
+    QSize ActualSize() const;
     void paintEvent(QPaintEvent* pEvent) override;
     void mousePressEvent(QMouseEvent* pEvent) override;
     void mouseMoveEvent(QMouseEvent* pEvent) override;
