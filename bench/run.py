@@ -235,6 +235,87 @@ def measure_linear(build, out_dir, sets):
               f"{verdict(ratio <= LINEAR_TARGET):>8}", flush=True)
 
 
+WINDOW_ICONS = 1000
+# Targets of the window's background work (ratios, and seconds where absolute).
+ADD_RETURN_TARGET = 0.100
+THUMBNAILS_TARGET = 1.5      # against veldrin-pack packing the same files
+PREVIEW_TARGET = 2.0         # against the floor's decode + encode of the one photo
+WARM_CONVERT_TARGET = 0.2    # against a conversion without the cache
+STALL_TARGET = 0.050
+
+
+def window_icons(sets):
+    """WINDOW_ICONS names for the icons (links, each icon under several names)."""
+    folder = sets / f"icons-x{WINDOW_ICONS}"
+    folder.mkdir(exist_ok=True)
+    icons = sorted((sets / "icons").glob("*.png"))
+    for index in range(WINDOW_ICONS):
+        icon = icons[index % len(icons)]
+        link = folder / f"{icon.stem}_{index:04}.png"
+        if not link.is_symlink():
+            link.symlink_to(Path("..") / "icons" / icon.name)
+    return folder
+
+
+def measure_window(build, sets, out_dir):
+    """The window's thumbnails, sizes, preview and warm conversion (veldrin_preview_bench)."""
+    tool = build / "bench" / "veldrin_preview_bench"
+    if not tool.exists():
+        print("\n== window: veldrin_preview_bench not built (no Qt), skipped ==")
+        return
+    icons = window_icons(sets)
+    files = sorted(str(f) for f in icons.glob("*.png"))
+    pack = str(build / "cli" / "veldrin-pack")
+    pack_s = min(run_timed([pack, "-o", str(out_dir / "window-icons.swf"), *files])[0] for _ in range(RUNS))
+    photo = sorted((sets / "photos").glob("*.png"))[0]
+    floor_s = min(run_floor(build, [str(photo)])["inner_seconds"] for _ in range(RUNS))
+    # The movies go to memory where there is a tmpfs: the disk's flush (the
+    # same for a warm and a cold conversion) is not what is compared.
+    movies = Path("/dev/shm") if Path("/dev/shm").is_dir() else out_dir
+    movies = Path(tempfile.mkdtemp(prefix="veldrin-preview-bench-", dir=movies))
+    best = {}
+    rss = 0
+    for _ in range(max(1, min(RUNS, 3))):
+        _, _, peak, output = run_timed([str(tool), str(icons), str(sets / "photos"), str(movies)], keep_output=True)
+        values = key_values(output)
+        rss = max(rss, peak)
+        for key, value in values.items():
+            worst = "stall" in key or "rss" in key or key.startswith("cache")
+            if key not in best or (value > best[key] if worst else value < best[key]):
+                best[key] = value
+    for movie in movies.glob("*.swf"):
+        movie.unlink()
+    movies.rmdir()
+    print(f"\n== window: {int(best['icons'])} icons, then the photos (best of {max(1, min(RUNS, 3))};"
+          f" movies written to {movies.parent}) ==")
+    rows = [
+        ("control back after adding the icons", best["add_return_seconds"], None, ADD_RETURN_TARGET, "s"),
+        ("all thumbnails in", best["thumbnails_seconds"], pack_s, THUMBNAILS_TARGET, "veldrin-pack"),
+        ("all sizes in", best["sizes_seconds"], pack_s, None, "veldrin-pack"),
+        ("preview of a photo after a quality change", best["preview_seconds"], floor_s, PREVIEW_TARGET,
+         "floor 1 photo"),
+        ("convert, cache warm (photos)", best["warm_convert_seconds"], best["cold_convert_seconds"],
+         WARM_CONVERT_TARGET, "cold convert"),
+        ("longest event-loop stall, icons filling in", best["add_longest_stall_seconds"], None, STALL_TARGET, "s"),
+        ("longest stall, icons re-encoded", best["icons_quality_longest_stall_seconds"], None, STALL_TARGET, "s"),
+        ("longest stall, photos re-encoded", best["photos_longest_stall_seconds"], None, STALL_TARGET, "s"),
+    ]
+    print(f"{'figure':<44}{'seconds':>9}{'against':>9}{'ratio':>8}  {'target':<22}")
+    for name, seconds, base, target, unit in rows:
+        if base is None:
+            verdict_text = "" if target is None else f"<= {target * 1000:.0f} ms {verdict(seconds <= target)}"
+            print(f"{name:<44}{seconds:>9.3f}{'':>9}{'':>8}  {verdict_text}")
+        else:
+            ratio = seconds / base
+            verdict_text = "" if target is None else f"<= {target:.2f} x {unit} {verdict(ratio <= target)}"
+            print(f"{name:<44}{seconds:>9.3f}{base:>9.3f}{ratio:>8.3f}  {verdict_text}")
+    print(f"preview job alone (no window, cold cache): {best['preview_job_seconds']:.3f} s")
+    print(f"warm and cold conversions identical: {'yes' if best['warm_cold_identical'] == 1 else 'NO'}")
+    print(f"peak RSS with {int(best['icons'])} icons listed and previewed: {best['icons_peak_rss_bytes'] / MB:.1f} MB"
+          f" (whole run {rss / MB:.1f} MB); bitmap cache bound {best['cache_bound_bytes'] / MB:.0f} MB,"
+          f" held {best['cache_held_bytes'] / MB:.1f} MB")
+
+
 def process_start(build):
     best = min(run_timed([str(build / "cli" / "veldrin-pack"), "--version"])[0] for _ in range(RUNS))
     return best
@@ -258,6 +339,7 @@ def main():
         print_set(result, out_dir)
     measure_linear(build, out_dir, sets)
     measure_large(build, out_dir, sorted((sets / "large").glob("*.png")))
+    measure_window(build, sets, out_dir)
     other = OTHER_LOAD.mean()
     print(f"\nOther processes kept {other:.2f} of the {CORES - 1} spare core(s) busy during the floor runs"
           + ("   (busy machine: the all-core figures are pessimistic, rerun when idle)" if other > 0.15 else ""))

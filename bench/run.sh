@@ -3,8 +3,9 @@
 # Generates the image sets once (cached in BUILD_DIR/bench-sets, rebuilt when
 # the generator's pictures change), then runs bench/run.py: floor, veldrin-pack
 # end to end, ratios, the ten-times-longer lists, memory on a movie of over
-# 500 MB, the micro-benchmarks, how soon a stop ends a conversion, then the
-# window's longest event-loop block with 20,000 rows (when built with the window).
+# 500 MB, the window's thumbnails, preview and warm conversion, the
+# micro-benchmarks, how soon a stop ends a conversion, then the window's
+# longest event-loop block with 20,000 rows (the window parts when built with Qt).
 # BENCH_RUNS=N sets the runs per figure (best of N; default 5).
 set -euo pipefail
 

@@ -36,7 +36,7 @@ for layer in "${!allowed[@]}"; do
   done < <(git grep -nE '^#include "' -- "$layer/*.h" "$layer/*.cpp" || true)
 done
 
-# The window's tests and its latency benchmark drive it through Qt too.
+# The window's tests and its benchmarks (bench/qt) drive it through Qt too.
 qt=$(git grep -lE '^#include <Q' -- '*.h' '*.cpp' ':!ui/qt' ':!tests/ui/qt' ':!bench/qt' || true)
 if [ -n "$qt" ]; then
   echo "check-layers: Qt is included outside ui/qt:" $qt

@@ -22,8 +22,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -32,6 +34,7 @@
 #include <cstdio>
 
 #include "base/escape.h"
+#include "conversion/bitmap_cache.h"
 #include "ui/model/dropped_files.h"
 #include "ui/model/size_text.h"
 #include "ui/qt/about_dialog.h"
@@ -39,14 +42,23 @@
 #include "ui/qt/elided_label.h"
 #include "ui/qt/file_dialogs.h"
 #include "ui/qt/image_checker.h"
+#include "ui/qt/image_survey.h"
 #include "ui/qt/image_table.h"
 #include "ui/qt/layout_scale.h"
+#include "ui/qt/preview_pane.h"
 #include "ui/qt/resource_table_model.h"
 
 namespace veldrin {
 namespace {
 
 constexpr std::array<int, kColumnCount> kColumnWidths = {120, 380, 70};
+constexpr int kDimensionsWidth = 80;
+constexpr int kInMovieWidth = 72;
+// The header, the prologue, and the closing ShowFrame and End of every movie.
+constexpr std::uint64_t kMovieFrameBytes = 8 + 45 + 2 + 2;
+// How often the status bar's movie size, and the rows' marks while files are
+// checked, follow what comes in.
+constexpr int kSizeSumMs = 100;
 constexpr int kFileNameColumn = static_cast<int>(ListColumn::FileName);
 constexpr int kInstanceNameColumn = static_cast<int>(ListColumn::InstanceName);
 // How long a word about dropped or refused items stays in the status bar.
@@ -128,6 +140,18 @@ void MainWindow::InitializeComponent() {
     imageTable = Named(new ImageTable(this), "imageTable");
     m_model = new ResourceTableModel(m_listResourceItems, this);
     imageTable->setModel(m_model);
+    m_cache = std::make_shared<BitmapCache>();
+    m_survey = new ImageSurvey(m_cache, this);
+    m_survey->SetOptions(EncodingOptions{80});
+    m_model->SetSurvey(m_survey);
+    previewPane = Named(new PreviewPane(m_cache, this), "previewPane");
+    m_checkTimer = new QTimer(this);
+    m_checkTimer->setSingleShot(true);
+    m_checkTimer->setInterval(kSizeSumMs);
+    connect(m_checkTimer, &QTimer::timeout, m_model, &ResourceTableModel::Refresh);
+    m_sizeTimer = new QTimer(this);
+    m_sizeTimer->setSingleShot(true);
+    m_sizeTimer->setInterval(kSizeSumMs);
     m_checker = new ImageChecker(
         [this](const std::filesystem::path& pFile, const std::string& pProblem) { OnImageChecked(pFile, pProblem); },
         this);
@@ -137,7 +161,15 @@ void MainWindow::InitializeComponent() {
     auto* body = new QHBoxLayout;
     body->setContentsMargins(scale.X(5), scale.Y(5), scale.X(5), scale.Y(5));
     body->setSpacing(scale.X(5));
-    body->addWidget(imageTable, 1);  // the list takes every pixel the window grows by
+    // The preview below the list; the list takes every pixel the window grows by.
+    listSplitter = Named(new QSplitter(Qt::Vertical, this), "listSplitter");
+    listSplitter->addWidget(imageTable);
+    listSplitter->addWidget(previewPane);
+    listSplitter->setStretchFactor(0, 1);
+    listSplitter->setStretchFactor(1, 0);
+    listSplitter->setCollapsible(0, false);
+    listSplitter->setSizes({scale.Y(240), scale.Y(170)});
+    body->addWidget(listSplitter, 1);
     body->addWidget(options);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -166,6 +198,86 @@ void MainWindow::InitializeConnections() {
             [this](const std::set<std::size_t>& pRows, std::size_t pBefore) {
                 MoveRows(m_listResourceItems.MoveTo(pRows, pBefore));
             });
+    // The selected image first: the survey waits while its preview is made.
+    connect(previewPane, &PreviewPane::Working, m_survey, &ImageSurvey::SetHeld);
+    connect(qualitySlider, &QSlider::valueChanged, this, [this] {
+        UpdatePreview();
+        m_survey->SetOptions(CurrentOptions());
+        m_sizeTimer->start();
+    });
+    connect(imageTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { UpdatePreview(); });
+    connect(imageTable->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdatePreview(); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        UpdatePreview();
+        m_sizeTimer->start();
+    });
+    connect(m_survey, &ImageSurvey::Updated, this, [this] {
+        if (!m_sizeTimer->isActive()) {
+            m_sizeTimer->start();
+        }
+    });
+    connect(m_survey, &ImageSurvey::SizesDone, this, &MainWindow::UpdateMovieSize);
+    connect(m_sizeTimer, &QTimer::timeout, this, &MainWindow::UpdateMovieSize);
+    connect(compressBox, &QCheckBox::toggled, this, &MainWindow::UpdateMovieSize);
+    connect(previewAction, &QAction::toggled, this, [this](bool pShown) {
+        previewPane->setVisible(pShown);
+        UpdatePreview();
+    });
+}
+
+EncodingOptions MainWindow::CurrentOptions() const { return EncodingOptions{qualitySlider->value() * 10}; }
+
+// The current row, when it is selected; otherwise the first selected one.
+void MainWindow::UpdatePreview() {
+    int row = -1;
+    const QModelIndex current = imageTable->currentIndex();
+    if (current.isValid() && imageTable->selectionModel()->isRowSelected(current.row())) {
+        row = current.row();
+    } else if (const QModelIndexList rows = imageTable->selectionModel()->selectedRows(); !rows.isEmpty()) {
+        row = rows.first().row();
+    }
+    if (row < 0 || static_cast<std::size_t>(row) >= m_listResourceItems.Size() || !previewAction->isChecked()) {
+        previewPane->Show({}, {}, CurrentOptions());
+        return;
+    }
+    const ResourceItem& item = m_listResourceItems.Items()[static_cast<std::size_t>(row)];
+    previewPane->Show(item.FileName(), item.InstanceName(), CurrentOptions());
+}
+
+// Every symbol's bytes at the current quality, and the movie's frame around
+// them; compression is estimated only: it is known once the movie is made.
+void MainWindow::UpdateMovieSize() {
+    if (m_listResourceItems.Size() == 0) {
+        m_iEstimatedBytes = 0;
+        movieSizeLabel->clear();
+        movieSizeLabel->setToolTip({});
+        return;
+    }
+    std::uint64_t bytes = kMovieFrameBytes;
+    std::size_t unsized = 0;
+    for (const ResourceItem& item : m_listResourceItems.Items()) {
+        const ImageFacts* facts = m_survey->Find(item.FileName());
+        if (facts == nullptr || !facts->Sized) {
+            ++unsized;
+        } else {
+            bytes += facts->SymbolBytes;
+        }
+    }
+    m_iEstimatedBytes = unsized == 0 ? bytes : 0;
+    const QString size = QString::fromStdString(ByteSizeText(bytes));
+    QString text;
+    if (unsized > 0) {
+        text = QStringLiteral("Movie: %1 so far, %2 to size").arg(size).arg(static_cast<qulonglong>(unsized));
+    } else if (compressBox->isChecked()) {
+        text = QStringLiteral("Movie: about %1 (estimate: compressed a little smaller)").arg(size);
+    } else {
+        text = QStringLiteral("Movie: %1").arg(size);
+    }
+    movieSizeLabel->setText(text);
+    movieSizeLabel->setToolTip(QStringLiteral("The movie at JPEG quality %1: every image's bytes, as the \"In movie\" "
+                                              "column shows them, and the movie's own %2 bytes")
+                                   .arg(CurrentOptions().JpegQuality)
+                                   .arg(kMovieFrameBytes));
 }
 
 void MainWindow::InitializeActions() {
@@ -186,6 +298,9 @@ void MainWindow::InitializeActions() {
     moveUpAction = make("Move &Up", "moveUpAction", {QKeySequence(Qt::ALT | Qt::Key_Up)});
     moveDownAction = make("Move &Down", "moveDownAction", {QKeySequence(Qt::ALT | Qt::Key_Down)});
     aboutAction = make("About Veldrin", "aboutAction", {});
+    previewAction = make("&Preview", "previewAction", {QKeySequence(Qt::Key_F9)});
+    previewAction->setCheckable(true);
+    previewAction->setChecked(true);
     // The list's own keys act only while it has the focus: Delete in the
     // name editor, or on the slider, must not remove rows.
     for (QAction* action : {renameAction, removeAction, moveUpAction, moveDownAction}) {
@@ -213,6 +328,8 @@ void MainWindow::InitializeMenu() {
     editMenu->addActions({renameAction, removeAction});
     editMenu->addSeparator();
     editMenu->addActions({moveUpAction, moveDownAction});
+    viewMenu = Named(menuBar->addMenu(QStringLiteral("View(&V)")), "viewMenu");
+    viewMenu->addAction(previewAction);
     helpMenu = Named(menuBar->addMenu(QStringLiteral("Help(&H)")), "helpMenu");
     helpMenu->addAction(aboutAction);
 }
@@ -280,6 +397,7 @@ void MainWindow::InitializeStatusBar() {
     statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     statusLabel->setContentsMargins(scale.X(3), 0, 0, 0);
     statusLabel->SetMinimumChars(12);  // "complete!!" stays whole
+    movieSizeLabel = Named(new QLabel(statusBar), "movieSizeLabel");
     resultLabel = Named(new ElidedLabel(statusBar), "resultLabel");
     resultLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     showFolderButton = Named(new QToolButton(statusBar), "showFolderButton");
@@ -295,6 +413,7 @@ void MainWindow::InitializeStatusBar() {
     // The conversion's status takes what room the result leaves; a notice
     // (skipped files) covers it for a while, never the result or the progress.
     statusBar->addWidget(statusLabel, 1);
+    statusBar->addPermanentWidget(movieSizeLabel);
     statusBar->addPermanentWidget(resultLabel);
     statusBar->addPermanentWidget(showFolderButton);
     statusBar->addPermanentWidget(progressBar);
@@ -354,7 +473,10 @@ void MainWindow::InitImageTable() {
     imageTable->setDragDropOverwriteMode(false);
     imageTable->setDropIndicatorShown(true);
     imageTable->verticalHeader()->hide();
-    imageTable->verticalHeader()->setDefaultSectionSize(std::max(imageTable->fontMetrics().height(), 16) + 4);
+    // Rows tall enough for a thumbnail.
+    imageTable->verticalHeader()->setDefaultSectionSize(
+        std::max(imageTable->fontMetrics().height(), ImageSurvey::kThumbnailSide) + 4);
+    imageTable->setIconSize(QSize(ImageSurvey::kThumbnailSide, ImageSurvey::kThumbnailSide));
     QHeaderView* header = imageTable->horizontalHeader();
     header->setSectionsMovable(true);
     header->setSectionsClickable(true);
@@ -366,6 +488,11 @@ void MainWindow::InitImageTable() {
         imageTable->setColumnWidth(static_cast<int>(column), scale.X(kColumnWidths[column]));
     }
     header->setSectionResizeMode(kFileNameColumn, QHeaderView::Stretch);
+    imageTable->setColumnWidth(kThumbnailColumn, ImageSurvey::kThumbnailSide + 12);
+    imageTable->setColumnWidth(kDimensionsColumn, scale.X(kDimensionsWidth));
+    imageTable->setColumnWidth(kInMovieColumn, scale.X(kInMovieWidth));
+    header->setSectionResizeMode(kThumbnailColumn, QHeaderView::Fixed);
+    header->moveSection(header->visualIndex(kThumbnailColumn), 0);  // the picture first, as a file manager shows it
     for (QAction* action : {renameAction, removeAction, moveUpAction, moveDownAction}) {
         imageTable->addAction(action);
     }
@@ -409,22 +536,15 @@ void MainWindow::OnImageChecked(const std::filesystem::path& pFile, const std::s
     }
 }
 
-// Checks of a long list come back in bursts: the rows are refreshed once per
-// burst, not once per image, and at once after the last.
+// Checks of a long list come back in bursts: the rows (each refresh looks at
+// every one) are refreshed a few times a second, not once per image, and at
+// once after the last.
 void MainWindow::RefreshAfterChecks() {
     if (!m_checker->Busy()) {
+        m_checkTimer->stop();
         m_model->Refresh();
-        return;
-    }
-    if (!m_bRefreshPosted) {
-        m_bRefreshPosted = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_bRefreshPosted = false;
-                m_model->Refresh();
-            },
-            Qt::QueuedConnection);
+    } else if (!m_checkTimer->isActive()) {
+        m_checkTimer->start();
     }
 }
 
@@ -533,7 +653,8 @@ void MainWindow::onConvert() {
     ConversionRequest request;
     request.OutputPath = ToPath(path);
     request.CompFlag = compressBox->isChecked();
-    request.JpegQuality = qualitySlider->value() * 10;
+    request.JpegQuality = CurrentOptions().JpegQuality;
+    request.Cache = m_cache.get();  // what the preview and the sizes encoded is not encoded again
     m_listResourceItems.ClearFailures();
     m_model->Refresh();
     statusBar->clearMessage();
@@ -563,6 +684,9 @@ void MainWindow::UpdateConversionActions() {
 }
 
 void MainWindow::onHeaderClicked(int pColumn) {
+    if (pColumn >= static_cast<int>(kColumnCount)) {
+        return;  // the survey's columns do not sort the list
+    }
     m_listResourceItems.SortByColumn(static_cast<std::size_t>(pColumn));
     RebuildRows();
     // The switch on means the last click sorted descending.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/bitmap_cache.h"
 #include "ui/model/resource_list.h"
 
 class QCheckBox;
@@ -25,6 +26,8 @@ class QMenuBar;
 class QProgressBar;
 class QPushButton;
 class QSlider;
+class QSplitter;
+class QTimer;
 class QStatusBar;
 class QTableView;
 class QToolButton;
@@ -35,7 +38,10 @@ namespace veldrin {
 class AboutDialog;
 class ConversionWorker;
 class ElidedLabel;
+class BitmapCache;
 class ImageChecker;
+class ImageSurvey;
+class PreviewPane;
 class ResourceTableModel;
 
 // The main window: the image list, Add/Remove, the conversion options and
@@ -77,6 +83,14 @@ public:
     std::size_t StoppingConversions() const { return m_listStoppedWorkers.size(); }
     // Whether header checks of added files are still under way.
     bool CheckingImages() const;
+    // Thumbnails, sizes and the preview, made in the background.
+    const ImageSurvey& Survey() const { return *m_survey; }
+    const PreviewPane& Preview() const { return *previewPane; }
+    // The encoded bitmaps the preview, the sizes and Convert share.
+    const BitmapCache& Cache() const { return *m_cache; }
+    // The movie's size as the status bar shows it, once every image is sized:
+    // the header, the prologue, every symbol and the closing tags.
+    std::uint64_t EstimatedMovieBytes() const { return m_iEstimatedBytes; }
     // Asks every running worker to stop and returns at once: each ends at its
     // next stopping point (a row of the image in hand), writing no file and
     // reporting nothing. The window waits for them only when it is destroyed.
@@ -131,6 +145,9 @@ private:
     void ShowResultField(bool pShown);
     void ClearSortIndicator();
     void UpdateConversionActions();
+    EncodingOptions CurrentOptions() const;
+    void UpdatePreview();
+    void UpdateMovieSize();
 
     ResourceList m_listResourceItems;
     std::vector<std::unique_ptr<ConversionWorker>> m_listWorkers;
@@ -141,9 +158,13 @@ private:
     FolderOpener m_folderOpener;
     QString m_strLastMovie;  // the last movie written in this run
     bool m_bResultShown = false;
-    bool m_bRefreshPosted = false;  // a refresh after checks is on its way
     ResourceTableModel* m_model = nullptr;
     ImageChecker* m_checker = nullptr;
+    std::shared_ptr<BitmapCache> m_cache;
+    ImageSurvey* m_survey = nullptr;
+    QTimer* m_checkTimer = nullptr;  // gathers header verdicts into one refresh
+    QTimer* m_sizeTimer = nullptr;   // gathers the survey's updates into one sum
+    std::uint64_t m_iEstimatedBytes = 0;
     QPointer<AboutDialog> m_about;
 
     QMenuBar* menuBar = nullptr;
@@ -157,9 +178,13 @@ private:
     QAction* removeAction = nullptr;
     QAction* moveUpAction = nullptr;
     QAction* moveDownAction = nullptr;
+    QMenu* viewMenu = nullptr;
+    QAction* previewAction = nullptr;
     QMenu* helpMenu = nullptr;
     QAction* aboutAction = nullptr;
     QTableView* imageTable = nullptr;
+    QSplitter* listSplitter = nullptr;
+    PreviewPane* previewPane = nullptr;
     QPushButton* addButton = nullptr;
     QPushButton* removeButton = nullptr;
     QCheckBox* compressBox = nullptr;
@@ -170,6 +195,7 @@ private:
     QStatusBar* statusBar = nullptr;
     ElidedLabel* statusLabel = nullptr;
     ElidedLabel* resultLabel = nullptr;
+    QLabel* movieSizeLabel = nullptr;
     QToolButton* showFolderButton = nullptr;
     QProgressBar* progressBar = nullptr;
     QToolButton* stopButton = nullptr;

@@ -7,6 +7,9 @@
 
 #include <utility>
 
+#include "ui/model/size_text.h"
+#include "ui/qt/image_survey.h"
+
 namespace veldrin {
 namespace {
 
@@ -18,16 +21,19 @@ constexpr int kPathColumn = static_cast<int>(ListColumn::FileName);
 const QString kRowsMimeType = QStringLiteral("application/x-veldrin-rows");
 
 QVariant Alignment(int pColumn) {
-    const Qt::Alignment horizontal = pColumn == kSizeColumn ? Qt::AlignRight : Qt::AlignLeft;
+    const bool number = pColumn == kSizeColumn || pColumn == kDimensionsColumn || pColumn == kInMovieColumn;
+    const Qt::Alignment horizontal = number ? Qt::AlignRight : Qt::AlignLeft;
     return QVariant::fromValue(horizontal | Qt::AlignVCenter);
 }
 
+// At the size of a line of text, though rows are as tall as a thumbnail.
 QVariant MarkIcon(MarkKind pKind) {
+    const int side = QApplication::style()->pixelMetric(QStyle::PM_SmallIconSize);
     switch (pKind) {
     case MarkKind::Problem:
-        return QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical);
+        return QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(side, side);
     case MarkKind::SameName:
-        return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(side, side);
     case MarkKind::None:
         break;
     }
@@ -59,14 +65,79 @@ void ResourceTableModel::Rebuild() {
     std::vector<RowMark> marks = MakeMarks();
     beginResetModel();
     m_marks = std::move(marks);
+    m_rowOf.clear();
+    if (m_list != nullptr) {
+        m_rowOf.reserve(static_cast<qsizetype>(m_marks.size()));
+        for (std::size_t row = 0; row < m_list->Size(); ++row) {
+            m_rowOf.insert(SurveyKey(m_list->Items()[row].FileName()), static_cast<int>(row));
+        }
+    }
     endResetModel();
+    TellSurvey();
+}
+
+void ResourceTableModel::SetSurvey(ImageSurvey* pSurvey) {
+    m_survey = pSurvey;
+    connect(m_survey, &ImageSurvey::Updated, this, &ResourceTableModel::OnSurveyUpdated);
+    TellSurvey();
+}
+
+void ResourceTableModel::TellSurvey() {
+    if (m_survey == nullptr) {
+        return;
+    }
+    std::vector<std::filesystem::path> files;
+    std::vector<std::u16string> names;
+    if (m_list != nullptr) {
+        files.reserve(m_list->Size());
+        names.reserve(m_list->Size());
+        for (const ResourceItem& item : m_list->Items()) {
+            files.push_back(item.FileName());
+            names.push_back(item.InstanceName());
+        }
+    }
+    m_survey->SetFiles(files, names);
+}
+
+void ResourceTableModel::OnSurveyUpdated(const QString& pFile) {
+    const int row = RowOf(pFile);
+    if (row >= 0 && row < rowCount()) {
+        emit dataChanged(index(row, kThumbnailColumn), index(row, kInMovieColumn));
+    }
+}
+
+QVariant ResourceTableModel::SurveyData(int pRow, int pColumn, int pRole) const {
+    if (m_survey == nullptr || m_list == nullptr || static_cast<std::size_t>(pRow) >= m_list->Size()) {
+        return {};
+    }
+    const std::filesystem::path& file = m_list->Items()[static_cast<std::size_t>(pRow)].FileName();
+    const ImageFacts* facts = m_survey->Find(file);
+    if (facts == nullptr) {
+        return {};
+    }
+    if (!facts->Decoded) {
+        m_survey->Hurry(file);  // asked for by the view: the row is on screen
+    }
+    if (pColumn == kThumbnailColumn) {
+        return pRole == Qt::DecorationRole && !facts->Thumbnail.isNull() ? QVariant(facts->Thumbnail) : QVariant();
+    }
+    if (pRole != Qt::DisplayRole || !facts->Decoded || facts->Failed) {
+        return {};
+    }
+    if (pColumn == kDimensionsColumn) {
+        return QStringLiteral("%1 × %2").arg(facts->Width).arg(facts->Height);
+    }
+    return facts->Sized && facts->SymbolBytes > 0 ? QVariant(QString::fromStdString(ByteSizeText(facts->SymbolBytes)))
+                                                  : QVariant();
 }
 
 void ResourceTableModel::Detach() {
     beginResetModel();
     m_list = nullptr;
     m_marks.clear();
+    m_rowOf.clear();
     endResetModel();
+    m_survey = nullptr;
 }
 
 // Only rows whose marks changed are told, by the marks' roles: a view then
@@ -92,7 +163,7 @@ int ResourceTableModel::rowCount(const QModelIndex& pParent) const {
 }
 
 int ResourceTableModel::columnCount(const QModelIndex& pParent) const {
-    return pParent.isValid() ? 0 : static_cast<int>(kColumnCount);
+    return pParent.isValid() ? 0 : kTableColumnCount;
 }
 
 QString ResourceTableModel::Text(int pRow, int pColumn) const {
@@ -112,6 +183,10 @@ QVariant ResourceTableModel::data(const QModelIndex& pIndex, int pRole) const {
     if (m_list == nullptr || !checkIndex(pIndex, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
         return {};
     }
+    if (pIndex.column() >= kThumbnailColumn) {
+        return pRole == Qt::TextAlignmentRole ? Alignment(pIndex.column())
+                                              : SurveyData(pIndex.row(), pIndex.column(), pRole);
+    }
     switch (pRole) {
     case Qt::DisplayRole:
     case Qt::EditRole:
@@ -129,11 +204,20 @@ QVariant ResourceTableModel::data(const QModelIndex& pIndex, int pRole) const {
 }
 
 QVariant ResourceTableModel::headerData(int pSection, Qt::Orientation pOrientation, int pRole) const {
-    if (pOrientation != Qt::Horizontal || pSection < 0 || pSection >= static_cast<int>(kColumnCount)) {
+    if (pOrientation != Qt::Horizontal || pSection < 0 || pSection >= kTableColumnCount) {
         return {};
     }
     if (pRole == Qt::DisplayRole) {
-        return QString::fromLatin1(kColumnHeaders[static_cast<std::size_t>(pSection)]);
+        switch (pSection) {
+        case kThumbnailColumn:
+            return QString();
+        case kDimensionsColumn:
+            return QStringLiteral("W × H");
+        case kInMovieColumn:
+            return QStringLiteral("In movie");
+        default:
+            return QString::fromLatin1(kColumnHeaders[static_cast<std::size_t>(pSection)]);
+        }
     }
     if (pRole == Qt::TextAlignmentRole) {
         return Alignment(pSection);
@@ -164,6 +248,7 @@ bool ResourceTableModel::setData(const QModelIndex& pIndex, const QVariant& pVal
     }
     emit dataChanged(pIndex.siblingAtColumn(0), pIndex.siblingAtColumn(columnCount() - 1));
     Refresh();  // other rows' same-name marks may come or go
+    TellSurvey();
     emit Renamed();
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QString>
 
 #include <array>
@@ -13,6 +14,15 @@
 class QMimeData;
 
 namespace veldrin {
+
+class ImageSurvey;
+
+// Columns the window shows after the list's own: a thumbnail, the pixel size
+// and the bytes the image takes in the movie, from the image survey.
+inline constexpr int kThumbnailColumn = static_cast<int>(kColumnCount);
+inline constexpr int kDimensionsColumn = kThumbnailColumn + 1;
+inline constexpr int kInMovieColumn = kThumbnailColumn + 2;
+inline constexpr int kTableColumnCount = kThumbnailColumn + 3;
 
 // Shows the item list in the window's image table. Texts are read from the
 // list when the view asks (only the rows on screen), so that a list of
@@ -32,6 +42,11 @@ public:
     // Lets go of the list for good, showing no rows: for an owner that goes
     // before its views do (an open name editor then commits to nothing).
     void Detach();
+    // Where the survey's columns come from; its updates reach the rows of
+    // their files. The survey is told the list's files on every rebuild.
+    void SetSurvey(ImageSurvey* pSurvey);
+    // The row of the file with this native path, or -1.
+    int RowOf(const QString& pFile) const { return m_rowOf.value(pFile, -1); }
 
     int rowCount(const QModelIndex& pParent = QModelIndex()) const override;
     int columnCount(const QModelIndex& pParent = QModelIndex()) const override;
@@ -61,9 +76,14 @@ private:
     std::vector<RowMark> MakeMarks() const;
     QString Text(int pRow, int pColumn) const;
     QVariant ToolTip(int pRow, int pColumn) const;
+    QVariant SurveyData(int pRow, int pColumn, int pRole) const;
+    void TellSurvey();
+    void OnSurveyUpdated(const QString& pFile);
 
     ResourceList* m_list;
     std::vector<RowMark> m_marks;
+    ImageSurvey* m_survey = nullptr;
+    QHash<QString, int> m_rowOf;  // native path -> row
 };
 
 }  // namespace veldrin

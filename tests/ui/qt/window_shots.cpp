@@ -1,6 +1,8 @@
 // Screenshots of the real window on an X server, to look at as a user would:
 // an empty list, a long list of icons, a failed conversion and a finished
-// one, each saved as a PNG of the window and its surroundings.
+// one, the preview of a soft-edged icon (fitted over the checkerboard, at
+// 1:1 over white, its difference), each saved as a PNG of the window and its
+// surroundings.
 //   window_shots OUTPUT_FOLDER PREFIX
 // Run by window_shots.sh under Xvfb at 100 % and 200 %; not a test.
 #include <QAction>
@@ -10,12 +12,16 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QHeaderView>
+#include <QImage>
 #include <QMimeData>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRadialGradient>
 #include <QScreen>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 #include <QToolTip>
 #include <QUrl>
 
@@ -25,6 +31,7 @@
 #include <string>
 
 #include "ui/qt/main_window.h"
+#include "ui/qt/preview_pane.h"
 
 namespace {
 
@@ -130,6 +137,24 @@ QStringList CorpusImages(int pCount, bool pValidOnly) {
     return files;
 }
 
+// A 160-pixel icon whose round edge fades out over a quarter of its radius.
+QString WriteSoftIcon(const QString& pPath) {
+    QImage icon(160, 160, QImage::Format_ARGB32);
+    icon.fill(Qt::transparent);
+    QPainter painter(&icon);
+    QRadialGradient fade(QPointF(80, 80), 78);
+    fade.setColorAt(0.0, QColor(255, 170, 40, 255));
+    fade.setColorAt(0.55, QColor(220, 60, 120, 255));
+    fade.setColorAt(0.75, QColor(120, 40, 200, 200));
+    fade.setColorAt(1.0, QColor(40, 40, 220, 0));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fade);
+    painter.drawEllipse(QPointF(80, 80), 78, 78);
+    painter.end();
+    icon.save(pPath, "PNG");
+    return pPath;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -189,5 +214,24 @@ int main(int argc, char** argv) {
     shots.Drop({movies + "/notes.png", movies + "/library.swf"});
     shots.ShowRowTip(1);
     shots.Take("6-names-and-skipped");
+
+    // The movie's own pixels of a soft-edged icon, as the preview shows them.
+    QToolTip::hideText();
+    shots.Remove();
+    shots.Add({WriteSoftIcon(movies + "/soft-icon.png"), CorpusImages(1, true).value(0)});
+    shots.m_window.findChild<QTableView*>("imageTable")->selectRow(0);
+    const auto& preview = shots.m_window.Preview();
+    if (!QTest::qWaitFor([&] { return !preview.Busy() && !preview.MovieImage().isNull(); }, 20000)) {
+        std::fprintf(stderr, "window_shots: the preview did not come\n");
+    }
+    shots.Take("7-preview");
+    shots.m_window.findChild<QToolButton*>("previewActualButton")->click();
+    shots.m_window.findChild<QToolButton*>("previewWhiteButton")->click();
+    shots.Take("8-preview-white-1to1");
+    shots.m_window.findChild<QToolButton*>("previewDifferenceButton")->click();
+    if (!QTest::qWaitFor([&] { return !preview.Busy(); }, 20000)) {
+        std::fprintf(stderr, "window_shots: the difference did not come\n");
+    }
+    shots.Take("9-preview-difference");
     return 0;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Screenshots of the window under a virtual X server at 100 % and 200 %:
-# an empty list, 150 icons, a failed and a finished conversion, About.
+# an empty list, 150 icons, a failed and a finished conversion, About, the
+# preview of a soft-edged icon.
 #   window_shots.sh path/to/window_shots OUTPUT_FOLDER
 # Build the tool first: cmake --build --preset dev --target window_shots
 set -euo pipefail

@@ -155,8 +155,10 @@ TEST_F(MainWindowTest, QualityValueFollowsTheSliderAndOptionsSayWhatTheyDo) {
     EXPECT_TRUE(slider->toolTip().contains("JPEG quality")) << slider->toolTip().toStdString();
 }
 
-// The list takes all the room the window grows by; the options keep theirs.
+// The list takes all the room the window grows by (with the preview hidden;
+// shown, list and preview share it); the options keep theirs.
 TEST_F(MainWindowTest, ResizingGrowsTheListOnly) {
+    Control<QAction>("previewAction")->trigger();
     m_window.resize(m_window.minimumSizeHint());
     QApplication::processEvents();
     const QSize list = List()->size();
@@ -164,6 +166,12 @@ TEST_F(MainWindowTest, ResizingGrowsTheListOnly) {
     m_window.resize(m_window.size() + QSize(300, 200));
     QApplication::processEvents();
     EXPECT_EQ(List()->size(), list + QSize(300, 200));
+    Control<QAction>("previewAction")->trigger();
+    QApplication::processEvents();
+    const QSize shared = Control<QWidget>("listSplitter")->size();
+    m_window.resize(m_window.size() + QSize(300, 200));
+    QApplication::processEvents();
+    EXPECT_EQ(Control<QWidget>("listSplitter")->size(), shared + QSize(300, 200));
     EXPECT_EQ(Control<QPushButton>("convertButton")->width(), convert.width());
     EXPECT_EQ(Control<QPushButton>("convertButton")->height(), convert.height());
     EXPECT_LT(m_window.minimumSize().width(), m_window.maximumSize().width());
@@ -192,7 +200,8 @@ TEST_F(MainWindowTest, MenusCarryTheirAccessKeysAndShortcuts) {
     EXPECT_EQ(Control<QMenu>("editMenu")->title(), "Edit(&E)");
     EXPECT_EQ(Control<QMenu>("helpMenu")->title(), "Help(&H)");
     EXPECT_EQ(Control<QAction>("aboutAction")->text(), "About Veldrin");
-    EXPECT_EQ(Control<QMenuBar>("menuBar")->actions().size(), 3);
+    EXPECT_EQ(Control<QMenu>("viewMenu")->title(), "View(&V)");
+    EXPECT_EQ(Control<QMenuBar>("menuBar")->actions().size(), 4);
     const struct {
         const char* Action;
         const char* Text;

@@ -1,0 +1,306 @@
+#include "ui/qt/image_survey.h"
+
+#include <QMetaObject>
+#include <QPainter>
+#include <QSet>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <stop_token>
+#include <utility>
+
+#include "base/error.h"
+#include "base/stop.h"
+#include "conversion/image_preview.h"
+
+namespace veldrin {
+namespace {
+
+// Queued work runs in this order: a thumbnail a visible row waits for, then
+// the others, then the sizes.
+constexpr int kHurriedPriority = 3;
+constexpr int kThumbnailPriority = 2;
+constexpr int kSizePriority = 1;
+// Enough for the window to win the cores whenever it has an event to handle.
+constexpr int kBackgroundNice = 5;
+
+// The survey's threads yield to the window's: a thousand thumbnails on every
+// core must not keep the window from its next event (Linux: nice is per thread).
+void YieldToTheWindow() {
+    thread_local bool yielded = false;
+    if (!yielded) {
+        yielded = true;
+        setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), kBackgroundNice);
+    }
+}
+
+}  // namespace
+
+// What the owner's thread and the jobs share: which files are still wanted,
+// which thumbnails have been started, and the stop of the sizes' generation.
+struct ImageSurvey::Shared {
+    std::mutex Mutex;
+    QSet<QString> Wanted;
+    QSet<QString> ThumbStarted;
+    std::stop_source SizeStop;
+    std::stop_source AllStop;
+
+    bool Claim(const QString& pKey) {
+        const std::lock_guard lock(Mutex);
+        if (!Wanted.contains(pKey) || ThumbStarted.contains(pKey)) {
+            return false;
+        }
+        ThumbStarted.insert(pKey);
+        return true;
+    }
+    bool IsWanted(const QString& pKey) {
+        const std::lock_guard lock(Mutex);
+        return Wanted.contains(pKey);
+    }
+};
+
+QImage Checkerboard(int pWidth, int pHeight, int pCell) {
+    QImage board(pWidth, pHeight, QImage::Format_RGB32);
+    for (int y = 0; y < pHeight; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(board.scanLine(y));
+        for (int x = 0; x < pWidth; ++x) {
+            line[x] = ((x / pCell + y / pCell) % 2 == 0) ? qRgb(0xFF, 0xFF, 0xFF) : qRgb(0xCC, 0xCC, 0xCC);
+        }
+    }
+    return board;
+}
+
+QImage MakeThumbnail(const QImage& pImage, int pSide) {
+    QImage thumb = Checkerboard(pSide, pSide, 4);
+    if (pImage.isNull()) {
+        return thumb;
+    }
+    // A small picture stays sharp; a large one is reduced smoothly.
+    const bool reduce = pImage.width() > pSide || pImage.height() > pSide;
+    const QImage fitted = reduce ? pImage.scaled(pSide, pSide, Qt::KeepAspectRatio, Qt::SmoothTransformation) : pImage;
+    QPainter painter(&thumb);
+    painter.drawImage((pSide - fitted.width()) / 2, (pSide - fitted.height()) / 2, fitted);
+    return thumb;
+}
+
+ImageSurvey::ImageSurvey(std::shared_ptr<BitmapCache> pCache, QObject* pParent)
+    : QObject(pParent), m_cache(std::move(pCache)), m_shared(std::make_shared<Shared>()) {
+    m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+}
+
+ImageSurvey::~ImageSurvey() {
+    m_pool.clear();
+    m_shared->AllStop.request_stop();
+    m_shared->SizeStop.request_stop();
+    m_pool.waitForDone();
+}
+
+void ImageSurvey::SetFiles(const std::vector<std::filesystem::path>& pFiles,
+                           const std::vector<std::u16string>& pNames) {
+    QSet<QString> listed;
+    listed.reserve(static_cast<qsizetype>(pFiles.size()));
+    for (std::size_t i = 0; i < pFiles.size(); ++i) {
+        const QString key = SurveyKey(pFiles[i]);
+        listed.insert(key);
+        auto found = m_entries.find(key);
+        if (found == m_entries.end()) {
+            found = m_entries.insert(key, Entry{});
+            found->Name = pNames[i];
+            {
+                const std::lock_guard lock(m_shared->Mutex);
+                m_shared->Wanted.insert(key);
+            }
+            ++m_iThumbnailsPending;
+            ++m_iSizesPending;
+            QueueThumbnail(key, kThumbnailPriority);
+            QueueSize(key, *found);
+        } else if (found->Name != pNames[i]) {
+            // The name is part of the symbol's bytes: sized again (the bitmap is kept).
+            found->Name = pNames[i];
+            if (found->Facts.Decoded && !found->Facts.Failed) {
+                QueueSize(key, *found);
+            }
+        }
+    }
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (listed.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        m_iThumbnailsPending -= it->Facts.Decoded ? 0u : 1u;
+        m_iSizesPending -= it->Facts.Sized ? 0u : 1u;
+        it = m_entries.erase(it);
+    }
+    const std::lock_guard lock(m_shared->Mutex);
+    m_shared->Wanted = std::move(listed);
+    for (auto it = m_shared->ThumbStarted.begin(); it != m_shared->ThumbStarted.end();) {
+        it = m_shared->Wanted.contains(*it) ? std::next(it) : m_shared->ThumbStarted.erase(it);
+    }
+}
+
+void ImageSurvey::SetOptions(const EncodingOptions& pOptions) {
+    if (pOptions == m_options) {
+        return;
+    }
+    m_options = pOptions;
+    ++m_iGeneration;
+    {
+        const std::lock_guard lock(m_shared->Mutex);
+        m_shared->SizeStop.request_stop();
+        m_shared->SizeStop = std::stop_source();
+    }
+    m_iSizesPending = 0;
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        it->Facts.SymbolBytes = 0;
+        if (it->Facts.Failed) {
+            it->Facts.Sized = true;  // nothing to encode
+            continue;
+        }
+        it->Facts.Sized = false;
+        ++m_iSizesPending;
+        QueueSize(it.key(), *it);
+        emit Updated(it.key());
+    }
+}
+
+void ImageSurvey::Hurry(const std::filesystem::path& pFile) {
+    const QString key = SurveyKey(pFile);
+    const auto found = m_entries.find(key);
+    if (found == m_entries.end() || found->Facts.Decoded || found->Hurried) {
+        return;
+    }
+    found->Hurried = true;
+    QueueThumbnail(key, kHurriedPriority);  // whichever copy starts first does the work
+}
+
+void ImageSurvey::SetHeld(bool pHeld) {
+    if (pHeld == m_bHeld) {
+        return;
+    }
+    m_bHeld = pHeld;
+    if (m_bHeld) {
+        m_pool.clear();
+        return;
+    }
+    // Everything still to do is queued again; a thumbnail already under way is not done twice.
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        if (!it->Facts.Decoded) {
+            QueueThumbnail(it.key(), it->Hurried ? kHurriedPriority : kThumbnailPriority);
+        }
+    }
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        if (!it->Facts.Sized) {
+            QueueSize(it.key(), *it);
+        }
+    }
+}
+
+const ImageFacts* ImageSurvey::Find(const std::filesystem::path& pFile) const {
+    const auto found = m_entries.constFind(SurveyKey(pFile));
+    return found == m_entries.constEnd() ? nullptr : &found->Facts;
+}
+
+void ImageSurvey::QueueThumbnail(const QString& pKey, int pPriority) {
+    if (m_bHeld) {
+        return;  // queued when the hold ends
+    }
+    m_pool.start(
+        [this, shared = m_shared, key = pKey] {
+            YieldToTheWindow();
+            if (!shared->Claim(key)) {
+                return;
+            }
+            const std::stop_token stop = shared->AllStop.get_token();
+            const std::filesystem::path file(key.toStdString());
+            QImage thumb;
+            std::uint32_t width = 0;
+            std::uint32_t height = 0;
+            bool failed = false;
+            try {
+                const RgbaImage image = DecodeImageFile(file, stop);
+                width = image.Width;
+                height = image.Height;
+                const QImage view(image.Pixels.data(), static_cast<int>(width), static_cast<int>(height),
+                                  static_cast<qsizetype>(width) * 4, QImage::Format_RGBA8888);
+                thumb = MakeThumbnail(view, kThumbnailSide);
+            } catch (const Stopped&) {
+                return;
+            } catch (const std::exception&) {
+                failed = true;  // the header check, or the conversion, says why
+            }
+            QMetaObject::invokeMethod(
+                this,
+                [this, key, thumb = std::move(thumb), width, height, failed]() mutable {
+                    OnThumbnail(key, std::move(thumb), width, height, failed);
+                },
+                Qt::QueuedConnection);
+        },
+        pPriority);
+}
+
+void ImageSurvey::QueueSize(const QString& pKey, const Entry& pEntry) {
+    if (m_bHeld) {
+        return;  // queued when the hold ends
+    }
+    std::stop_token stop;
+    {
+        const std::lock_guard lock(m_shared->Mutex);
+        stop = m_shared->SizeStop.get_token();
+    }
+    m_pool.start(
+        [this, shared = m_shared, cache = m_cache, key = pKey, name = pEntry.Name, options = m_options,
+         generation = m_iGeneration, stop] {
+            YieldToTheWindow();
+            if (stop.stop_requested() || !shared->IsWanted(key)) {
+                return;
+            }
+            std::size_t bytes = 0;
+            try {
+                const auto bitmap = cache->Get(std::filesystem::path(key.toStdString()), options, stop);
+                bytes = SymbolFactsOf(*bitmap, name).SymbolBytes;
+            } catch (const Stopped&) {
+                return;
+            } catch (const std::exception&) {
+                bytes = 0;  // shown as unknown; Convert reports the error
+            }
+            QMetaObject::invokeMethod(
+                this, [this, key, generation, bytes] { OnSize(key, generation, bytes); }, Qt::QueuedConnection);
+        },
+        kSizePriority);
+}
+
+void ImageSurvey::OnThumbnail(const QString& pKey, QImage pThumb, std::uint32_t pWidth, std::uint32_t pHeight,
+                              bool pFailed) {
+    const auto found = m_entries.find(pKey);
+    if (found == m_entries.end() || found->Facts.Decoded) {
+        return;  // removed meanwhile
+    }
+    found->Facts.Thumbnail = std::move(pThumb);
+    found->Facts.Width = pWidth;
+    found->Facts.Height = pHeight;
+    found->Facts.Decoded = true;
+    found->Facts.Failed = pFailed;
+    --m_iThumbnailsPending;
+    emit Updated(pKey);
+}
+
+void ImageSurvey::OnSize(const QString& pKey, std::uint64_t pGeneration, std::size_t pBytes) {
+    const auto found = m_entries.find(pKey);
+    if (pGeneration != m_iGeneration || found == m_entries.end()) {
+        return;  // an older quality's, or a file removed meanwhile
+    }
+    if (!found->Facts.Sized) {
+        found->Facts.Sized = true;
+        --m_iSizesPending;
+    }
+    found->Facts.SymbolBytes = pBytes;
+    emit Updated(pKey);
+    if (m_iSizesPending == 0) {
+        emit SizesDone();
+    }
+}
+
+}  // namespace veldrin

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "conversion/bitmap_cache.h"
+
+namespace veldrin {
+
+// What the list shows of one file beside its name: a thumbnail over a
+// checkerboard, its pixel size, and the bytes its symbol takes in the movie
+// at the current encoding options.
+struct ImageFacts {
+    QImage Thumbnail;  // null until decoded
+    std::uint32_t Width = 0;
+    std::uint32_t Height = 0;
+    bool Decoded = false;
+    bool Failed = false;          // the file did not decode; the header check says why
+    bool Sized = false;           // at the current options
+    std::size_t SymbolBytes = 0;  // 0 when the file did not encode
+};
+
+// Thumbnails and encoded sizes of the listed files, made on background
+// threads: thumbnails before sizes, rows the view shows before the others.
+// Encoded bitmaps go into the shared cache, where the preview and Convert
+// find them. Results reach the owner's thread queued and are kept only when
+// they still match the file's place in the list and the current options, so
+// a late result of a removed file or of an older quality never shows.
+class ImageSurvey : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kThumbnailSide = 32;
+
+    ImageSurvey(std::shared_ptr<BitmapCache> pCache, QObject* pParent = nullptr);
+    ~ImageSurvey() override;  // stops what runs and waits for it
+
+    // The files listed now, with their instance names: new ones are queued,
+    // facts and queued work of removed ones go.
+    void SetFiles(const std::vector<std::filesystem::path>& pFiles, const std::vector<std::u16string>& pNames);
+    // Sizes made at other options are forgotten and made again.
+    void SetOptions(const EncodingOptions& pOptions);
+    const EncodingOptions& Options() const { return m_options; }
+    // A row the view shows asks for its file: its thumbnail comes next.
+    void Hurry(const std::filesystem::path& pFile);
+    // While held, queued work is put aside and nothing new starts (what runs
+    // finishes): the selected image's preview has the cores to itself.
+    void SetHeld(bool pHeld);
+
+    const ImageFacts* Find(const std::filesystem::path& pFile) const;
+    std::size_t ThumbnailsPending() const { return m_iThumbnailsPending; }
+    std::size_t SizesPending() const { return m_iSizesPending; }
+
+signals:
+    void Updated(const QString& pFile);  // as the list's FileName native path
+    void SizesDone();
+
+private:
+    struct Shared;
+    struct Entry {
+        ImageFacts Facts;
+        std::u16string Name;
+        bool Hurried = false;
+    };
+
+    void QueueThumbnail(const QString& pKey, int pPriority);
+    void QueueSize(const QString& pKey, const Entry& pEntry);
+    void OnThumbnail(const QString& pKey, QImage pThumb, std::uint32_t pWidth, std::uint32_t pHeight, bool pFailed);
+    void OnSize(const QString& pKey, std::uint64_t pGeneration, std::size_t pBytes);
+
+    std::shared_ptr<BitmapCache> m_cache;
+    std::shared_ptr<Shared> m_shared;
+    QThreadPool m_pool;
+    EncodingOptions m_options;
+    std::uint64_t m_iGeneration = 1;
+    bool m_bHeld = false;
+    QHash<QString, Entry> m_entries;
+    std::size_t m_iThumbnailsPending = 0;
+    std::size_t m_iSizesPending = 0;
+};
+
+// A file's key in the survey: its native path.
+inline QString SurveyKey(const std::filesystem::path& pFile) { return QString::fromStdString(pFile.native()); }
+
+// pImage (straight RGBA) made to fit a pSide square, composited over a
+// checkerboard, so that transparency shows.
+QImage MakeThumbnail(const QImage& pImage, int pSide);
+// The checkerboard preview and thumbnails are drawn over.
+QImage Checkerboard(int pWidth, int pHeight, int pCell);
+
+}  // namespace veldrin

@@ -1,0 +1,330 @@
+#include "ui/qt/preview_pane.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <utility>
+
+#include "base/error.h"
+#include "base/escape.h"
+#include "base/stop.h"
+#include "conversion/image_preview.h"
+#include "ui/model/size_text.h"
+#include "ui/qt/elided_label.h"
+#include "ui/qt/image_survey.h"
+
+namespace veldrin {
+namespace {
+
+// How much a difference is magnified: JPEG's small errors become visible.
+constexpr int kDifferenceGain = 8;
+constexpr int kCheckerCell = 8;
+
+QImage ToQImage(const RgbaImage& pImage, QImage::Format pFormat) {
+    const QImage view(pImage.Pixels.data(), static_cast<int>(pImage.Width), static_cast<int>(pImage.Height),
+                      static_cast<qsizetype>(pImage.Width) * 4, pFormat);
+    return view.copy();  // owns its pixels
+}
+
+QImage Difference(const RgbaImage& pSource, const RgbaImage& pMovie) {
+    QImage difference(static_cast<int>(pMovie.Width), static_cast<int>(pMovie.Height), QImage::Format_RGB32);
+    for (int y = 0; y < difference.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(difference.scanLine(y));
+        for (int x = 0; x < difference.width(); ++x) {
+            const std::size_t at = (static_cast<std::size_t>(y) * pMovie.Width + static_cast<std::size_t>(x)) * 4;
+            int channel[3];
+            for (std::size_t c = 0; c < 3; ++c) {
+                const int d = std::abs(int{pSource.Pixels[at + c]} - int{pMovie.Pixels[at + c]});
+                channel[c] = std::min(255, d * kDifferenceGain);
+            }
+            line[x] = qRgb(channel[0], channel[1], channel[2]);
+        }
+    }
+    return difference;
+}
+
+}  // namespace
+
+QImage CompositeOver(const QImage& pPremultiplied, const QImage& pBackground) {
+    const QImage source = pPremultiplied.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    QImage out(source.size(), QImage::Format_RGB32);
+    for (int y = 0; y < source.height(); ++y) {
+        const uchar* in = source.constScanLine(y);
+        const auto* under = reinterpret_cast<const QRgb*>(pBackground.constScanLine(y));
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < source.width(); ++x) {
+            const uchar* p = in + 4 * x;
+            const int keep = 255 - p[3];
+            const auto over = [keep](int pColour, int pBackgroundColour) {
+                return std::min(255, pColour + (pBackgroundColour * keep + 127) / 255);
+            };
+            line[x] = qRgb(over(p[0], qRed(under[x])), over(p[1], qGreen(under[x])), over(p[2], qBlue(under[x])));
+        }
+    }
+    return out;
+}
+
+PreviewImages MakePreview(BitmapCache& pCache, const std::filesystem::path& pFile, const std::u16string& pName,
+                          const EncodingOptions& pOptions, bool pDifference, std::stop_token pStop) {
+    const auto bitmap = pCache.Get(pFile, pOptions, pStop);
+    const RgbaImage movie = MoviePixels(*bitmap, pFile.string());
+    PreviewImages images;
+    images.Movie = ToQImage(movie, QImage::Format_RGBA8888_Premultiplied);
+    const int width = images.Movie.width();
+    const int height = images.Movie.height();
+    images.OverChecker = CompositeOver(images.Movie, Checkerboard(width, height, kCheckerCell));
+    QImage white(width, height, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    images.OverWhite = CompositeOver(images.Movie, white);
+    const SymbolFacts facts = SymbolFactsOf(*bitmap, pName);
+    images.SymbolBytes = facts.SymbolBytes;
+    images.BitmapBytes = facts.BitmapBytes;
+    if (pDifference) {
+        // The source premultiplied the way the encoder premultiplies it.
+        const RgbaImage source = PremultipliedImageFile(pFile, pStop);
+        images.Difference = Difference(source, movie);
+    }
+    return images;
+}
+
+PreviewCanvas::PreviewCanvas(QWidget* pParent) : QWidget(pParent) { setCursor(Qt::OpenHandCursor); }
+
+void PreviewCanvas::SetImage(QImage pImage) {
+    m_image = std::move(pImage);
+    m_scaled = QImage();
+    updateGeometry();
+    if (!m_bFit) {
+        resize(ActualSize());
+    }
+    update();
+}
+
+void PreviewCanvas::SetFit(bool pFit) {
+    m_bFit = pFit;
+    m_scaled = QImage();
+    if (!m_bFit) {
+        resize(ActualSize());
+    }
+    updateGeometry();
+    update();
+}
+
+QSize PreviewCanvas::ActualSize() const { return (QSizeF(m_image.size()) / devicePixelRatioF()).toSize(); }
+
+QSize PreviewCanvas::sizeHint() const { return m_bFit || m_image.isNull() ? QSize(64, 64) : ActualSize(); }
+
+void PreviewCanvas::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    if (m_image.isNull()) {
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap,
+                         QStringLiteral("Select an image to see it as the movie will hold it"));
+        return;
+    }
+    if (!m_bFit) {
+        QImage actual = m_image;  // one image pixel per pixel of the screen, at any scale
+        actual.setDevicePixelRatio(devicePixelRatioF());
+        painter.drawImage(0, 0, actual);
+        return;
+    }
+    // Reduced smoothly; a small image is enlarged by a whole factor, so that
+    // every pixel stays a square of equal size.
+    QSize target = m_image.size().scaled(size(), Qt::KeepAspectRatio);
+    const bool enlarge = target.width() > m_image.width();
+    if (enlarge) {
+        target = m_image.size() * std::max(1, target.width() / m_image.width());
+    }
+    if (m_scaled.size() != target && !target.isEmpty()) {
+        m_scaled = target == m_image.size()
+                       ? m_image
+                       : m_image.scaled(target, Qt::IgnoreAspectRatio,
+                                        enlarge ? Qt::FastTransformation : Qt::SmoothTransformation);
+    }
+    painter.drawImage((width() - m_scaled.width()) / 2, (height() - m_scaled.height()) / 2, m_scaled);
+}
+
+void PreviewCanvas::mousePressEvent(QMouseEvent* pEvent) { m_dragFrom = pEvent->globalPosition().toPoint(); }
+
+// Panning: the scroll area around the canvas follows the mouse.
+void PreviewCanvas::mouseMoveEvent(QMouseEvent* pEvent) {
+    auto* scroll = qobject_cast<QScrollArea*>(parentWidget() != nullptr ? parentWidget()->parentWidget() : nullptr);
+    if (scroll == nullptr || !(pEvent->buttons() & Qt::LeftButton)) {
+        return;
+    }
+    const QPoint now = pEvent->globalPosition().toPoint();
+    const QPoint moved = now - m_dragFrom;
+    m_dragFrom = now;
+    scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->value() - moved.x());
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->value() - moved.y());
+}
+
+PreviewPane::PreviewPane(std::shared_ptr<BitmapCache> pCache, QWidget* pParent)
+    : QWidget(pParent), m_cache(std::move(pCache)) {
+    m_pool.setMaxThreadCount(1);
+    const auto toggle = [this](const char* pText, const char* pName, const char* pTip) {
+        auto* button = new QToolButton(this);
+        button->setObjectName(QString::fromLatin1(pName));
+        button->setText(QString::fromUtf8(pText));
+        button->setToolTip(QString::fromUtf8(pTip));
+        button->setCheckable(true);
+        return button;
+    };
+    m_title = new ElidedLabel(this);
+    m_title->setObjectName(QStringLiteral("previewTitle"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_bytes = new QLabel(this);
+    m_bytes->setObjectName(QStringLiteral("previewBytes"));
+    m_whiteButton = toggle("White", "previewWhiteButton", "Show the image over white instead of a checkerboard");
+    m_actualButton = toggle("1:1", "previewActualButton", "One image pixel per screen pixel; drag to pan");
+    m_differenceButton = toggle("Difference", "previewDifferenceButton",
+                                "Where the movie's pixels differ from the file's, magnified 8 times");
+    m_canvas = new PreviewCanvas;
+    m_canvas->setObjectName(QStringLiteral("previewCanvas"));
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("previewScroll"));
+    m_scroll->setAlignment(Qt::AlignCenter);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setWidget(m_canvas);
+    m_scroll->setMinimumHeight(40);  // the window's smallest size keeps room for the list
+
+    // One line above the picture: what it is, how it is shown, what it costs.
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addWidget(m_title, 1);
+    buttons->addWidget(m_whiteButton);
+    buttons->addWidget(m_actualButton);
+    buttons->addWidget(m_differenceButton);
+    buttons->addWidget(m_bytes);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addLayout(buttons);
+    column->addWidget(m_scroll, 1);
+
+    connect(m_whiteButton, &QToolButton::toggled, this, [this] { UpdateView(); });
+    connect(m_actualButton, &QToolButton::toggled, this, [this](bool pActual) {
+        m_scroll->setWidgetResizable(!pActual);
+        m_canvas->SetFit(!pActual);
+        UpdateView();
+    });
+    // The difference needs the file decoded once more: made only when asked for.
+    connect(m_differenceButton, &QToolButton::toggled, this, [this](bool pOn) {
+        if (pOn && m_images.Difference.isNull() && !m_file.empty()) {
+            Start();
+        } else {
+            UpdateView();
+        }
+    });
+}
+
+PreviewPane::~PreviewPane() {
+    m_stop.request_stop();
+    m_pool.clear();
+    m_pool.waitForDone();
+}
+
+void PreviewPane::Show(const std::filesystem::path& pFile, const std::u16string& pName,
+                       const EncodingOptions& pOptions) {
+    if (pFile == m_file && pName == m_name && pOptions == m_options && (m_bBusy || !m_images.Movie.isNull())) {
+        return;
+    }
+    m_file = pFile;
+    m_name = pName;
+    m_options = pOptions;
+    if (m_file.empty()) {
+        ++m_iGeneration;
+        m_stop.request_stop();
+        m_bBusy = false;
+        emit Working(false);
+        m_images = PreviewImages();
+        m_strShownFile.clear();
+        m_iShownQuality = -1;
+        m_title->clear();
+        UpdateView();
+        return;
+    }
+    Start();
+}
+
+void PreviewPane::Start() {
+    ++m_iGeneration;
+    m_stop.request_stop();  // the older job ends at its next step
+    m_stop = std::stop_source();
+    m_pool.clear();
+    m_bBusy = true;
+    emit Working(true);
+    m_title->setText(QString::fromStdString(m_file.filename().string()) + QStringLiteral(" …"));
+    m_pool.start([this, cache = m_cache, file = m_file, name = m_name, options = m_options,
+                  difference = m_differenceButton->isChecked(), generation = m_iGeneration, stop = m_stop.get_token()] {
+        PreviewImages images;
+        QString error;
+        try {
+            images = MakePreview(*cache, file, name, options, difference, stop);
+        } catch (const Stopped&) {
+            return;
+        } catch (const std::exception& e) {
+            error = QString::fromStdString(EscapeControlCharacters(e.what()));
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, fileText = QString::fromStdString(file.native()), quality = options.JpegQuality,
+             images = std::move(images),
+             error]() mutable { OnResult(generation, fileText, quality, std::move(images), error); },
+            Qt::QueuedConnection);
+    });
+}
+
+void PreviewPane::OnResult(std::uint64_t pGeneration, const QString& pFile, int pQuality, PreviewImages pImages,
+                           const QString& pError) {
+    if (pGeneration != m_iGeneration) {
+        return;  // a newer request is under way: this one is stale
+    }
+    m_bBusy = false;
+    emit Working(false);
+    m_images = std::move(pImages);
+    m_strShownFile = pFile;
+    m_iShownQuality = pQuality;
+    const QString name = QString::fromStdString(m_file.filename().string());
+    if (!pError.isEmpty()) {
+        m_title->setText(name + QStringLiteral(": ") + pError);
+        m_title->setToolTip(pError);
+    } else {
+        m_title->setText(QStringLiteral("%1 · %2 × %3 · quality %4")
+                             .arg(name)
+                             .arg(m_images.Movie.width())
+                             .arg(m_images.Movie.height())
+                             .arg(pQuality));
+        m_title->setToolTip(pFile);
+    }
+    UpdateView();
+    emit Shown(pFile, pQuality);
+}
+
+void PreviewPane::UpdateView() {
+    if (m_differenceButton->isChecked() && !m_images.Difference.isNull()) {
+        m_shown = m_images.Difference;
+    } else {
+        m_shown = m_whiteButton->isChecked() ? m_images.OverWhite : m_images.OverChecker;
+    }
+    m_canvas->SetImage(m_shown);
+    if (m_images.Movie.isNull()) {
+        m_bytes->clear();
+        return;
+    }
+    m_bytes->setText(QStringLiteral("In movie: %1").arg(QString::fromStdString(ByteSizeText(m_images.SymbolBytes))));
+    m_bytes->setToolTip(QStringLiteral("The image's four tags; its bitmap alone: %1")
+                            .arg(QString::fromStdString(ByteSizeText(m_images.BitmapBytes))));
+}
+
+}  // namespace veldrin

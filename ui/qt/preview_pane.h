@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QString>
+#include <QThreadPool>
+#include <QWidget>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stop_token>
+#include <string>
+
+#include "conversion/bitmap_cache.h"
+
+class QLabel;
+class QScrollArea;
+class QToolButton;
+
+namespace veldrin {
+
+class ElidedLabel;
+
+// What one preview job made of one image at one quality.
+struct PreviewImages {
+    QImage Movie;        // the movie's pixels: premultiplied RGBA, as a player reads them
+    QImage OverChecker;  // composited the way a player does: C + bg × (1 − a)
+    QImage OverWhite;
+    QImage Difference;  // |source − movie| per channel, amplified; null unless asked for
+    std::size_t SymbolBytes = 0;
+    std::size_t BitmapBytes = 0;
+};
+
+// Makes the preview of pFile at pOptions from the cache's bitmap (encoded on
+// a miss). Throws as EncodeBitmap and DecodeEncodedBitmap do.
+PreviewImages MakePreview(BitmapCache& pCache, const std::filesystem::path& pFile, const std::u16string& pName,
+                          const EncodingOptions& pOptions, bool pDifference, std::stop_token pStop = {});
+// Premultiplied colour over an opaque background, as players composite it.
+QImage CompositeOver(const QImage& pPremultiplied, const QImage& pBackground);
+
+// Shows the picture, fitted into the view or at one image pixel per screen
+// pixel; dragged with the mouse to pan.
+class PreviewCanvas : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PreviewCanvas(QWidget* pParent = nullptr);
+    void SetImage(QImage pImage);
+    void SetFit(bool pFit);
+    bool Fit() const { return m_bFit; }
+    QSize sizeHint() const override;
+
+protected:
+    // The picture's size at 1:1 in the widget's units.
+    QSize ActualSize() const;
+    void paintEvent(QPaintEvent* pEvent) override;
+    void mousePressEvent(QMouseEvent* pEvent) override;
+    void mouseMoveEvent(QMouseEvent* pEvent) override;
+
+private:
+    QImage m_image;
+    QImage m_scaled;  // the fitted picture, made again when the size changes
+    bool m_bFit = true;
+    QPoint m_dragFrom;
+};
+
+// The selected image as the movie will hold it, at the current quality, made
+// on a background thread. A newer request stops the older job; a result that
+// is not the latest request's is dropped, so an older quality never shows.
+class PreviewPane : public QWidget {
+    Q_OBJECT
+
+public:
+    PreviewPane(std::shared_ptr<BitmapCache> pCache, QWidget* pParent = nullptr);
+    ~PreviewPane() override;  // stops the job and waits for it
+
+    // The image to show (an empty path: none) and how it is encoded.
+    void Show(const std::filesystem::path& pFile, const std::u16string& pName, const EncodingOptions& pOptions);
+
+    // What is shown now, for the window's tests.
+    const QImage& MovieImage() const { return m_images.Movie; }
+    const QImage& ShownImage() const { return m_shown; }
+    QString ShownFile() const { return m_strShownFile; }
+    int ShownQuality() const { return m_iShownQuality; }
+    bool Busy() const { return m_bBusy; }
+
+signals:
+    void Shown(const QString& pFile, int pQuality);
+    // A job starts (true) or the pane has what it asked for (false).
+    void Working(bool pWorking);
+
+private:
+    void Start();
+    void OnResult(std::uint64_t pGeneration, const QString& pFile, int pQuality, PreviewImages pImages,
+                  const QString& pError);
+    void UpdateView();
+
+    std::shared_ptr<BitmapCache> m_cache;
+    QThreadPool m_pool;
+    std::stop_source m_stop;
+    std::uint64_t m_iGeneration = 0;
+    std::filesystem::path m_file;
+    std::u16string m_name;
+    EncodingOptions m_options;
+    bool m_bBusy = false;
+
+    PreviewImages m_images;
+    QImage m_shown;
+    QString m_strShownFile;
+    int m_iShownQuality = -1;
+
+    ElidedLabel* m_title = nullptr;
+    QLabel* m_bytes = nullptr;
+    QToolButton* m_whiteButton = nullptr;
+    QToolButton* m_actualButton = nullptr;
+    QToolButton* m_differenceButton = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    PreviewCanvas* m_canvas = nullptr;
+};
+
+}  // namespace veldrin
