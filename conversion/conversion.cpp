@@ -57,7 +57,7 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
     const std::stop_token stop = pReporter.StopToken();
     pReporter.UpdateStatusLabel("convert...");
     CheckOutputIsNoInput(pRequest.OutputPath, pEntries);
-    Packer packer(pRequest.CompFlag, pRequest.JpegQuality);
+    Packer packer(pRequest.CompFlag, pRequest.BitmapOptions());
     CheckCount(packer, pEntries);
     // After a stop nothing more is reported and nothing written.
     std::size_t done = 0;
@@ -69,6 +69,9 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
                 done = pDone;
                 if (stop.stop_requested()) {
                     return false;
+                }
+                if (const std::string& warning = packer.Symbols().back().Warning; !warning.empty()) {
+                    pReporter.Warn(warning);
                 }
                 pReporter.UpdateProgress(static_cast<std::int32_t>(pDone));
                 return true;

@@ -16,9 +16,17 @@ constexpr std::uint16_t kStageWidth = 550;
 constexpr std::uint16_t kStageHeight = 400;
 constexpr std::int32_t kWhite = -1;
 
+EncodingOptions JpegAt(std::int32_t pQuality) {
+    EncodingOptions options;
+    options.JpegQuality = pQuality;
+    return options;
+}
+
 }  // namespace
 
-Packer::Packer(bool pCompFlag, std::int32_t pQuality) : m_bCompFlag(pCompFlag), m_iJpegQuality(pQuality) {
+Packer::Packer(bool pCompFlag, std::int32_t pQuality) : Packer(pCompFlag, JpegAt(pQuality)) {}
+
+Packer::Packer(bool pCompFlag, const EncodingOptions& pOptions) : m_bCompFlag(pCompFlag), m_options(pOptions) {
     const TagMaker& tags = TagMaker::Instance();
     m_lstHeader = tags.GetHeader();
     ByteWriter prologue;
@@ -59,7 +67,7 @@ void Packer::AddImageWithAlpha(const std::filesystem::path& pImageName, std::u16
     CheckRoomFor(pImageName);
     // The symbol is built whole before anything changes here, so a failure
     // leaves the contents and both counters as they were.
-    AppendImageSymbol(BuildImageSymbol(pImageName, pInstanceName, m_iJpegQuality, NextImageIds(), std::move(pStop)));
+    AppendImageSymbol(BuildImageSymbol(pImageName, pInstanceName, m_options, NextImageIds(), std::move(pStop)));
 }
 
 void Packer::CheckNotSpent() const {

@@ -37,7 +37,7 @@ public:
     SymbolPipeline(std::span<const ImageEntry> pEntries, const Packer& pPacker, unsigned pJobs, std::stop_token pStop)
         : m_entries(pEntries),
           m_stop(std::move(pStop)),
-          m_iQuality(pPacker.JpegQuality()),
+          m_options(pPacker.Options()),
           m_iFirstId(pPacker.Count()),
           m_iFirstDepth(pPacker.Depth()),
           m_iWindow(kSymbolsPerJob * static_cast<std::size_t>(pJobs)),
@@ -113,7 +113,7 @@ private:
     Prepared Prepare(std::size_t pIndex) const {
         const ImageEntry& entry = m_entries[pIndex];
         try {
-            return {BuildImageSymbol(entry.FileName, entry.InstanceName, m_iQuality,
+            return {BuildImageSymbol(entry.FileName, entry.InstanceName, entry.Options.value_or(m_options),
                                      ImageIdsAt(m_iFirstId, m_iFirstDepth, pIndex), m_stop),
                     nullptr};
         } catch (...) {
@@ -123,7 +123,7 @@ private:
 
     std::span<const ImageEntry> m_entries;
     const std::stop_token m_stop;
-    const std::int32_t m_iQuality;
+    const EncodingOptions m_options;
     const std::int32_t m_iFirstId;
     const std::int32_t m_iFirstDepth;
     const std::size_t m_iWindow;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <stop_token>
 #include <string>
@@ -14,6 +15,7 @@ namespace veldrin {
 struct ImageEntry {
     std::filesystem::path FileName;
     std::u16string InstanceName;
+    std::optional<EncodingOptions> Options = std::nullopt;  // this image's own; else the packer's
 };
 
 // Adds every entry to pPacker in list order. Up to pJobs images are prepared
