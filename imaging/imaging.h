@@ -87,10 +87,10 @@ std::vector<std::uint8_t> TakeAlphaAndPremultiply(RgbaImage& pImage, std::stop_t
 // Chroma resolution of an encoded JPEG: halved both ways (4:2:0) or full (4:4:4).
 enum class ChromaSampling { Half, Full };
 
-// Full chroma from this quality on: below it 4:2:0 is smaller for the same
-// error; from it the colour edges 4:2:0 blurs cost more error than the bytes
-// full chroma adds (docs/encodings.md has the figures).
-constexpr std::int32_t kFullChromaQuality = 101;
+// Full chroma from this quality on. At equal bytes 4:4:4 gives less error
+// than 4:2:0 at every quality measured (80 to 100, docs/encodings.md), so it
+// starts right above the default quality, whose movies keep their bytes.
+constexpr std::int32_t kFullChromaQuality = 81;
 inline ChromaSampling ChromaFor(std::int32_t pQuality) {
     return pQuality >= kFullChromaQuality ? ChromaSampling::Full : ChromaSampling::Half;
 }

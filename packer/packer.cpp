@@ -63,11 +63,16 @@ void Packer::CheckRoomFor(const std::filesystem::path& pImageName) const {
 
 void Packer::AddImageWithAlpha(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
                                std::stop_token pStop) {
+    AddImageWithAlpha(pImageName, pInstanceName, m_options, std::move(pStop));
+}
+
+void Packer::AddImageWithAlpha(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
+                               const EncodingOptions& pOptions, std::stop_token pStop) {
     CheckNotSpent();
     CheckRoomFor(pImageName);
     // The symbol is built whole before anything changes here, so a failure
     // leaves the contents and both counters as they were.
-    AppendImageSymbol(BuildImageSymbol(pImageName, pInstanceName, m_options, NextImageIds(), std::move(pStop)));
+    AppendImageSymbol(BuildImageSymbol(pImageName, pInstanceName, pOptions, NextImageIds(), std::move(pStop)));
 }
 
 void Packer::CheckNotSpent() const {

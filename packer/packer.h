@@ -46,7 +46,7 @@ enum class Encoding {
 
 // How much larger than its JPEG an image's best lossless form may be and
 // still be chosen by Encoding::Auto, in percent (docs/encodings.md).
-constexpr std::int32_t kLosslessMarginPercent = 10;
+constexpr std::int32_t kLosslessMarginPercent = 20;
 
 struct EncodingOptions {
     std::int32_t JpegQuality = 80;
@@ -97,6 +97,9 @@ public:
     // On any failure, and on a stop, the packing job stays exactly as it was.
     void AddImageWithAlpha(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
                            std::stop_token pStop = {});
+    // The same with options of its own for this image.
+    void AddImageWithAlpha(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
+                           const EncodingOptions& pOptions, std::stop_token pStop = {});
 
     // How many more images fit the 16-bit character ids.
     std::size_t RoomForImages() const { return veldrin::RoomForImages(m_iCount); }

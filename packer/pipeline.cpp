@@ -141,7 +141,8 @@ private:
 bool AddInline(Packer& pPacker, std::span<const ImageEntry> pEntries,
                const std::function<bool(std::size_t)>& pAfterEach, const std::stop_token& pStop) {
     for (std::size_t i = 0; i < pEntries.size(); ++i) {
-        pPacker.AddImageWithAlpha(pEntries[i].FileName, pEntries[i].InstanceName, pStop);
+        pPacker.AddImageWithAlpha(pEntries[i].FileName, pEntries[i].InstanceName,
+                                  pEntries[i].Options.value_or(pPacker.Options()), pStop);
         if (!pAfterEach(i + 1)) {
             return false;
         }

@@ -9,6 +9,7 @@
 #include "bitmap_readback.h"
 #include "imaging/imaging.h"
 #include "packer/packer.h"
+#include "packer/pipeline.h"
 #include "png_writer.h"
 #include "temp_dir.h"
 #include "test_files.h"
@@ -168,6 +169,21 @@ TEST(KeepJpeg, OtherJpegsAreEncodedWithAWarning) {
     EXPECT_TRUE(encoded.Warning.empty());
     // PNG files are encoded as asked, without a word.
     EXPECT_TRUE(EncodeBitmap(Corpus("pngsuite/basn6a08.png"), Options(Encoding::Jpeg, true)).Warning.empty());
+}
+
+// An entry's own options win over the packer's, on one thread and on several.
+TEST(EntryOptions, AnEntrysOwnEncodingIsUsed) {
+    for (const unsigned jobs : {1u, 3u}) {
+        std::vector<ImageEntry> entries = {{Corpus("pngsuite/basn6a08.png"), u"a"},
+                                           {Corpus("gif/transparent.gif"), u"b", Options(Encoding::Png)},
+                                           {Corpus("jpeg/hopper.jpg"), u"c", Options(Encoding::Lossless)}};
+        Packer packer(false, Options(Encoding::Jpeg));
+        ASSERT_TRUE(AddImages(packer, entries, jobs, [](std::size_t) { return true; }));
+        ASSERT_EQ(packer.Symbols().size(), 3u);
+        EXPECT_EQ(packer.Symbols()[0].BitmapTag, TagCode::DefineBitsJPEG3) << jobs;
+        EXPECT_EQ(packer.Symbols()[1].BitmapTag, TagCode::DefineBitsJPEG2) << jobs;
+        EXPECT_EQ(packer.Symbols()[2].BitmapTag, TagCode::DefineBitsLossless2) << jobs;
+    }
 }
 
 }  // namespace
