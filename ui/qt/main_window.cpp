@@ -1,8 +1,10 @@
 #include "ui/qt/main_window.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -264,12 +266,64 @@ QWidget* MainWindow::InitializeOptions() {
     column->addSpacing(scale.Y(5));
     column->addLayout(quality);
     column->addWidget(qualitySlider);
+    InitializeEncoding(options, column);
     column->addStretch(1);  // keeps the slider's ticks clear of Convert
     column->addSpacing(scale.Y(8));
     column->addWidget(convertButton);
     compressBox->setContentsMargins(scale.X(5), 0, 0, 0);
     options->setFixedWidth(scale.X(100));
     return options;
+}
+
+namespace {
+
+constexpr Encoding kEncodings[] = {Encoding::Jpeg, Encoding::Lossless, Encoding::Png, Encoding::Auto};
+
+}  // namespace
+
+void MainWindow::InitializeEncoding(QWidget* pOptions, QVBoxLayout* pColumn) {
+    const LayoutScale scale(font());
+    encodingLabel = Named(new QLabel(QStringLiteral("Encoding"), pOptions), "encodingLabel");
+    encodingLabel->setContentsMargins(scale.X(5), 0, 0, 0);
+    encodingBox = Named(new QComboBox(pOptions), "encodingBox");
+    for (const Encoding encoding : kEncodings) {
+        encodingBox->addItem(QString::fromLatin1(EncodingName(encoding)), static_cast<int>(encoding));
+    }
+    encodingBox->setToolTip(
+        QStringLiteral("How the images are stored: JPEG (colour at the quality above, exact transparency),\n"
+                       "Lossless or PNG (every pixel exact), or Auto (per image: lossless unless it\n"
+                       "costs more than 20 % over JPEG). Right-click rows to choose for them alone."));
+    connect(encodingBox, &QComboBox::currentIndexChanged, this, [this](int pIndex) {
+        m_model->SetDefaultEncoding(kEncodings[static_cast<std::size_t>(std::clamp(pIndex, 0, 3))]);
+    });
+    pColumn->addSpacing(scale.Y(5));
+    pColumn->addWidget(encodingLabel);
+    pColumn->addWidget(encodingBox);
+
+    encodingMenu = Named(new QMenu(this), "encodingMenu");
+    auto* group = new QActionGroup(encodingMenu);
+    QAction* useDefault = encodingMenu->addAction(QStringLiteral("Use default"));
+    useDefault->setObjectName(QStringLiteral("encodingDefaultAction"));
+    connect(useDefault, &QAction::triggered, this, [this] { SetSelectedRowsEncoding(std::nullopt); });
+    group->addAction(useDefault);
+    encodingMenu->addSeparator();
+    for (const Encoding encoding : kEncodings) {
+        QAction* action = encodingMenu->addAction(QString::fromLatin1(EncodingName(encoding)));
+        action->setObjectName(QStringLiteral("encoding%1Action").arg(QString::fromLatin1(EncodingName(encoding))));
+        connect(action, &QAction::triggered, this, [this, encoding] { SetSelectedRowsEncoding(encoding); });
+        group->addAction(action);
+    }
+    imageTable->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(imageTable, &QWidget::customContextMenuRequested, this, [this](const QPoint& pAt) {
+        if (!SelectedRows().empty()) {
+            encodingMenu->popup(imageTable->viewport()->mapToGlobal(pAt));
+        }
+    });
+}
+
+void MainWindow::SetSelectedRowsEncoding(std::optional<Encoding> pEncoding) {
+    m_listResourceItems.SetEncodingOverride(SelectedRows(), pEncoding);
+    m_model->Refresh();
 }
 
 void MainWindow::InitializeStatusBar() {
@@ -316,7 +370,8 @@ void MainWindow::InitializeTabOrder() {
     setTabOrder(addButton, removeButton);
     setTabOrder(removeButton, compressBox);
     setTabOrder(compressBox, qualitySlider);
-    setTabOrder(qualitySlider, convertButton);
+    setTabOrder(qualitySlider, encodingBox);
+    setTabOrder(encodingBox, convertButton);
     setTabOrder(convertButton, showFolderButton);
     setTabOrder(showFolderButton, stopButton);
     imageTable->setFocus();
@@ -497,11 +552,13 @@ void MainWindow::onConvert() {
     request.OutputPath = ToPath(path);
     request.CompFlag = compressBox->isChecked();
     request.JpegQuality = qualitySlider->value() * 10;
+    request.Mode = kEncodings[static_cast<std::size_t>(std::clamp(encodingBox->currentIndex(), 0, 3))];
     m_listResourceItems.ClearFailures();
     m_model->Refresh();
     statusBar->clearMessage();
     ShowResultField(false);
-    auto worker = std::make_unique<ConversionWorker>(*this, std::move(request), m_listResourceItems.Snapshot());
+    auto worker =
+        std::make_unique<ConversionWorker>(*this, request, m_listResourceItems.Snapshot(request.BitmapOptions()));
     m_latestWorker = worker.get();
     m_listWorkers.push_back(std::move(worker));
     m_latestWorker->Start();

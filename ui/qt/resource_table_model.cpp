@@ -62,6 +62,10 @@ std::vector<ResourceTableModel::Row> ResourceTableModel::MakeRows() const {
             rows[row].Texts[column] = QString::fromStdString(m_list->RowText(row, column));
         }
         rows[row].Mark = std::move(marks[row]);
+        const std::optional<Encoding>& own = m_list->Items()[row].EncodingOverride();
+        rows[row].OwnEncoding = own.has_value();
+        rows[row].EncodingText = QString::fromLatin1(EncodingName(own.value_or(m_defaultEncoding))) +
+                                 (own ? QStringLiteral(" (own)") : QString());
     }
     return rows;
 }
@@ -92,7 +96,7 @@ void ResourceTableModel::Refresh() {
     const int last = columnCount() - 1;
     for (std::size_t row = 0; row < m_rows.size(); ++row) {
         const int r = static_cast<int>(row);
-        if (m_rows[row].Texts != rows[row].Texts) {
+        if (m_rows[row].Texts != rows[row].Texts || m_rows[row].EncodingText != rows[row].EncodingText) {
             emit dataChanged(index(r, 0), index(r, last));
         } else if (m_rows[row].Mark.Kind != rows[row].Mark.Kind || m_rows[row].Mark.Text != rows[row].Mark.Text) {
             emit dataChanged(index(r, 0), index(r, last), {Qt::DecorationRole, Qt::ToolTipRole});
@@ -105,7 +109,12 @@ int ResourceTableModel::rowCount(const QModelIndex& pParent) const {
 }
 
 int ResourceTableModel::columnCount(const QModelIndex& pParent) const {
-    return pParent.isValid() ? 0 : static_cast<int>(kColumnCount);
+    return pParent.isValid() ? 0 : kEncodingColumn + 1;
+}
+
+void ResourceTableModel::SetDefaultEncoding(Encoding pEncoding) {
+    m_defaultEncoding = pEncoding;
+    Refresh();
 }
 
 QVariant ResourceTableModel::ToolTip(const Row& pRow, int pColumn) const {
@@ -121,6 +130,16 @@ QVariant ResourceTableModel::data(const QModelIndex& pIndex, int pRole) const {
         return {};
     }
     const Row& row = m_rows[static_cast<std::size_t>(pIndex.row())];
+    if (pIndex.column() == kEncodingColumn) {
+        if (pRole == Qt::DisplayRole) {
+            return row.EncodingText;
+        }
+        if (pRole == Qt::ToolTipRole) {
+            return row.OwnEncoding ? QStringLiteral("Chosen for this image (right-click to change)")
+                                   : QStringLiteral("The window's encoding (right-click to choose one for this image)");
+        }
+        return pRole == Qt::TextAlignmentRole ? Alignment(pIndex.column()) : QVariant();
+    }
     switch (pRole) {
     case Qt::DisplayRole:
     case Qt::EditRole:
@@ -137,8 +156,11 @@ QVariant ResourceTableModel::data(const QModelIndex& pIndex, int pRole) const {
 }
 
 QVariant ResourceTableModel::headerData(int pSection, Qt::Orientation pOrientation, int pRole) const {
-    if (pOrientation != Qt::Horizontal || pSection < 0 || pSection >= static_cast<int>(kColumnCount)) {
+    if (pOrientation != Qt::Horizontal || pSection < 0 || pSection > kEncodingColumn) {
         return {};
+    }
+    if (pRole == Qt::DisplayRole && pSection == kEncodingColumn) {
+        return QStringLiteral("Encoding");
     }
     if (pRole == Qt::DisplayRole) {
         return QString::fromLatin1(kColumnHeaders[static_cast<std::size_t>(pSection)]);

@@ -28,6 +28,9 @@ public:
 
     void Rebuild();
     void Refresh();
+    // The encoding rows without one of their own show (the window's choice).
+    void SetDefaultEncoding(Encoding pEncoding);
+    static constexpr int kEncodingColumn = static_cast<int>(kColumnCount);  // after the list's own columns
     // Lets go of the list for good, showing no rows: for an owner that goes
     // before its views do (an open name editor then commits to nothing).
     void Detach();
@@ -60,6 +63,8 @@ private:
     struct Row {
         std::array<QString, kColumnCount> Texts;
         RowMark Mark;
+        QString EncodingText;
+        bool OwnEncoding = false;
     };
 
     std::vector<Row> MakeRows() const;
@@ -67,6 +72,7 @@ private:
 
     ResourceList* m_list;
     std::vector<Row> m_rows;
+    Encoding m_defaultEncoding = Encoding::Jpeg;
 };
 
 }  // namespace veldrin

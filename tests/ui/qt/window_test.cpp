@@ -227,15 +227,15 @@ TEST_F(MainWindowTest, MenusCarryTheirAccessKeysAndShortcuts) {
 TEST_F(MainWindowTest, TabOrderFollowsTheDesign) {
     Texts order;
     QWidget* widget = List();
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
         order.push_back(widget->objectName().toStdString());
         widget = widget->nextInFocusChain();
         while (widget->focusPolicy() == Qt::NoFocus || widget->objectName().isEmpty()) {
             widget = widget->nextInFocusChain();
         }
     }
-    EXPECT_EQ(order,
-              (Texts{"imageTable", "addButton", "removeButton", "compressBox", "qualitySlider", "convertButton"}));
+    EXPECT_EQ(order, (Texts{"imageTable", "addButton", "removeButton", "compressBox", "qualitySlider", "encodingBox",
+                            "convertButton"}));
 }
 
 TEST_F(MainWindowTest, ListIsADetailsViewTheUserCanReorderButNotSort) {
