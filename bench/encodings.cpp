@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "bitmap_readback.h"
 #include "base/error.h"
+#include "bitmap_readback.h"
 #include "imaging/imaging.h"
 #include "packer/packer.h"
 

@@ -62,6 +62,13 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
     // After a stop nothing more is reported and nothing written.
     std::size_t done = 0;
     bool completed = false;
+    BitmapSource fromCache;
+    if (pRequest.Cache != nullptr) {
+        fromCache = [&pRequest, options = pRequest.BitmapOptions()](const ImageEntry& pEntry,
+                                                                    const std::stop_token& pStop) {
+            return pRequest.Cache->Get(pEntry.FileName, pEntry.Options.value_or(options), pStop);
+        };
+    }
     try {
         completed = AddImages(
             packer, pEntries, pRequest.Jobs,
@@ -76,7 +83,7 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
                 pReporter.UpdateProgress(static_cast<std::int32_t>(pDone));
                 return true;
             },
-            stop);
+            stop, fromCache);
     } catch (const Error& e) {
         // Entries fail in list order, after every one before them was added.
         throw EntryError(e.what(), done);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "conversion/bitmap_cache.h"
 #include "packer/output_file.h"  // WriteOutputFile, for a movie's companion files (a manifest) too
 #include "packer/pipeline.h"
 
@@ -21,6 +22,10 @@ struct ConversionRequest {
     unsigned Jobs = 0;               // image-preparation threads; 0 means one per core
     Encoding Mode = Encoding::Jpeg;  // an entry's own options take its place
     bool KeepJpeg = false;
+    // Bitmaps encoded earlier (for a preview or a size) are taken from here
+    // and what is missing is encoded and kept; the movie is byte for byte the
+    // one made without it. Not owned; may be null.
+    BitmapCache* Cache = nullptr;
 
     EncodingOptions BitmapOptions() const {
         EncodingOptions options;

@@ -11,7 +11,7 @@ namespace veldrin {
 std::string VeldrinVersion();
 
 // The libraries this process runs with, for `veldrin-pack --version` and the
-// window's About: zlib, libpng, TurboJPEG, giflib.
+// window's About: zlib, libpng, TurboJPEG, giflib, Little CMS.
 std::vector<LibraryVersion> LibraryVersions();
 
 }  // namespace veldrin

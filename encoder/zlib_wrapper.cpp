@@ -1,6 +1,7 @@
 #include "encoder/zlib_wrapper.h"
 
 #include <limits>
+#include <new>
 #include <string>
 
 #include "base/error.h"
@@ -109,6 +110,46 @@ void ZlibStream::Deflate(std::span<const std::uint8_t> pInput, int pFlush) {
 void ZlibWrapper::AppendCompressed(std::span<const std::uint8_t> pSource, Bytes& pOut) const {
     ZlibStream stream(std::move(pOut), pSource.size());
     pOut = std::move(stream).Finish(pSource);
+}
+
+namespace {
+
+// inflateEnd on every way out.
+class Inflater {
+public:
+    Inflater() {
+        if (inflateInit(&m_stream) != Z_OK) {
+            throw std::bad_alloc();
+        }
+    }
+    ~Inflater() { inflateEnd(&m_stream); }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+    z_stream& Stream() { return m_stream; }
+
+private:
+    z_stream m_stream{};
+};
+
+}  // namespace
+
+Bytes ZlibWrapper::Inflate(std::span<const std::uint8_t> pStream, std::size_t pExpected) const {
+    CheckSize(pStream.size());
+    CheckSize(pExpected);
+    Bytes out(pExpected + 1);  // one byte more shows a stream that holds too much
+    Inflater inflater;
+    z_stream& stream = inflater.Stream();
+    stream.next_in = const_cast<Bytef*>(pStream.data());  // zlib does not write to it
+    stream.avail_in = static_cast<uInt>(pStream.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int status = inflate(&stream, Z_FINISH);
+    if (status != Z_STREAM_END || stream.total_out != pExpected) {
+        throw Error("zlib stream damaged or of the wrong size (" + std::to_string(stream.total_out) + " bytes, " +
+                    std::to_string(pExpected) + " expected)");
+    }
+    out.pop_back();
+    return out;
 }
 
 LibraryVersion ZlibVersion() { return {"zlib", zlibVersion(), false}; }

@@ -24,6 +24,10 @@ public:
     // message when zlib fails (pOut is then lost), so no truncated stream is
     // ever handed on.
     void AppendCompressed(std::span<const std::uint8_t> pSource, Bytes& pOut) const;
+    // The pExpected bytes a zlib stream of the movie holds, for reading a
+    // bitmap back. Throws Error when the stream is damaged or holds any other
+    // number of bytes.
+    Bytes Inflate(std::span<const std::uint8_t> pStream, std::size_t pExpected) const;
 
 private:
     ZlibWrapper() = default;

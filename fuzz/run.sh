@@ -3,8 +3,9 @@
 #   fuzz/run.sh TARGET SECONDS [more libFuzzer options]
 # TARGET is fuzz_imaging, fuzz_import, fuzz_png, fuzz_jpeg, fuzz_gif or fuzz_swf.
 # Seeds are copied from the conformance images (VELDRIN_CORPUS_DIR, by default
-# tests/corpus) at every run; fuzz_swf's seeds are movies veldrin-pack packs
-# from those images, plain and compressed, whole and cut short. What the fuzzer finds stays in
+# tests/corpus) and the test fixtures with embedded colour profiles at every
+# run; fuzz_swf's seeds are movies veldrin-pack packs from those images, plain
+# and compressed, whole and cut short. What the fuzzer finds stays in
 # build/fuzz/corpus/TARGET for the next run; crashing inputs are written to
 # build/fuzz/artifacts/TARGET/ and end the run with a non-zero status.
 set -euo pipefail
@@ -64,6 +65,14 @@ for folder in $folders; do
       *.png|*.jpg|*.jpeg|*.gif) tail -c "+$((cut + 1))" "$image" > "$seeds/$(basename "$image")" ;;
     esac
   done
+done
+# Embedded colour profiles, which no conformance image carries (made by
+# tests/fixtures/make_fixtures.py).
+for image in tests/fixtures/profile_*; do
+  case "$target:$image" in
+    fuzz_png:*.png|fuzz_jpeg:*.jpg|fuzz_imaging:*|fuzz_import:*)
+      tail -c "+$((cut + 1))" "$image" > "$seeds/$(basename "$image")" ;;
+  esac
 done
 if [ "$target" = fuzz_swf ]; then
   pack_movies "$seeds"

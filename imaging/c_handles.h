@@ -3,6 +3,7 @@
 // Owners for the C libraries' handles, so that every exit path releases them.
 
 #include <gif_lib.h>
+#include <lcms2.h>
 #include <png.h>
 #include <turbojpeg.h>
 
@@ -73,6 +74,17 @@ struct GifCloser {
     }
 };
 using GifHandle = std::unique_ptr<GifFileType, GifCloser>;
+
+// Little CMS's profiles and transforms are opaque pointers.
+struct LcmsProfileCloser {
+    void operator()(void* pProfile) const noexcept { cmsCloseProfile(pProfile); }
+};
+using LcmsProfile = std::unique_ptr<std::remove_pointer_t<cmsHPROFILE>, LcmsProfileCloser>;
+
+struct LcmsTransformDeleter {
+    void operator()(void* pTransform) const noexcept { cmsDeleteTransform(pTransform); }
+};
+using LcmsTransform = std::unique_ptr<std::remove_pointer_t<cmsHTRANSFORM>, LcmsTransformDeleter>;
 
 // Both throw Error when TurboJPEG cannot create the handle.
 TjHandle MakeTjCompressor();

@@ -7,6 +7,7 @@
 #include <span>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "imaging/imaging.h"
 
@@ -33,6 +34,26 @@ inline std::uint8_t MulDiv255(unsigned pA, unsigned pB) {
 // looked for between them: first touching a large buffer takes a while.
 RgbaImage MakeRgbaImage(std::uint32_t pWidth, std::uint32_t pHeight, const std::string& pName,
                         const std::stop_token& pStop = {});
+
+// What decoded pixels hold before a profile applies: colour, or grey expanded
+// to R = G = B.
+enum class DecodedColour { Rgb, Grey };
+
+// Converts pImage's colour from the ICC profile pProfile to sRGB, in place,
+// alpha untouched. A profile Little CMS cannot read, one for another colour
+// space than pColour, and one that acts as sRGB leave the pixels as they are.
+void ConvertProfileToSrgb(RgbaImage& pImage, std::span<const std::uint8_t> pProfile, DecodedColour pColour,
+                          const std::stop_token& pStop);
+
+// The same for CMYK pixels as TurboJPEG gives them (pInverted: Adobe's, 0 is
+// full ink), which become opaque RGBA. False, pixels untouched, when the
+// profile is not a usable CMYK one.
+bool ConvertCmykProfileToSrgb(RgbaImage& pImage, std::span<const std::uint8_t> pProfile, bool pInverted,
+                              const std::stop_token& pStop);
+
+// A JPEG's ICC profile from its APP2 segments, reassembled; empty when there
+// is none or its parts do not make one whole.
+std::vector<std::uint8_t> JpegIccProfile(std::span<const std::uint8_t> pData);
 
 RgbaImage DecodePng(std::span<const std::uint8_t> pData, const std::string& pName, const std::stop_token& pStop);
 RgbaImage DecodeJpeg(std::span<const std::uint8_t> pData, const std::string& pName, const std::stop_token& pStop);

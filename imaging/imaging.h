@@ -69,8 +69,13 @@ ImageHeader ReadImageHeader(const std::filesystem::path& pFile);
 //
 // Those given a pStop throw veldrin::Stopped once a stop is requested: PNG
 // and GIF decoding look between rows, JPEG decoding and encoding (one
-// TurboJPEG call each) before and after the image, and every decoder while
-// it clears its pixel buffer.
+// TurboJPEG call each) before and after the image, every decoder while it
+// clears its pixel buffer, and the conversion from an embedded colour profile
+// between bands of pixels.
+//
+// Colour with an embedded ICC profile (PNG iCCP, JPEG APP2) comes out as
+// sRGB, alpha untouched; a profile that acts as sRGB, does not fit the
+// pixels or cannot be read leaves them as decoded, as untagged ones are.
 RgbaImage DecodeImage(std::span<const std::uint8_t> pData, const std::string& pName, std::stop_token pStop = {});
 
 // Colour premultiplied by alpha (c * a / 255, rounded to nearest), alpha
@@ -132,7 +137,7 @@ std::vector<std::uint8_t> ToArgb(const RgbaImage& pImage, std::stop_token pStop 
 // nullopt, and pWhyNot says why ("progressive", "CMYK", ...).
 std::optional<std::vector<std::uint8_t>> KeepableJpeg(std::span<const std::uint8_t> pData, std::string& pWhyNot);
 
-// libpng, TurboJPEG and giflib, in that order.
+// libpng, TurboJPEG, giflib and Little CMS, in that order.
 std::vector<LibraryVersion> ImagingLibraryVersions();
 
 }  // namespace veldrin

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/error.h"
 #include "base/stop.h"
@@ -163,8 +164,15 @@ RgbaImage DecodeJpeg(std::span<const std::uint8_t> pData, const std::string& pNa
         CheckDecodeResult(handle.get(), pData, pName);
     }
     ThrowIfStopRequested(pStop);
+    const std::vector<std::uint8_t> profile = JpegIccProfile(pData);
     if (cmyk) {
-        CmykToRgba(image, HasAdobeMarker(pData));
+        const bool inverted = HasAdobeMarker(pData);
+        if (profile.empty() || !ConvertCmykProfileToSrgb(image, profile, inverted, pStop)) {
+            CmykToRgba(image, inverted);
+        }
+    } else if (!profile.empty()) {
+        ConvertProfileToSrgb(image, profile, header.ColourSpace == TJCS_GRAY ? DecodedColour::Grey : DecodedColour::Rgb,
+                             pStop);
     }
     return image;
 }

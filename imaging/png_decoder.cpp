@@ -6,9 +6,10 @@
 //
 // Every colour type, bit depth, tRNS chunk and Adam7 comes out as 8-bit RGBA.
 // 16-bit samples, alpha included, become round(v * 255 / 65535). Colour is
-// corrected from the file's gAMA (or sRGB) to sRGB; untagged files are left as
-// they are. (The simplified png_image reader is not used: libpng 1.6.39 gets
-// interlaced 16-bit images wrong through it.)
+// converted to sRGB from the file's ICC profile (iCCP), or else corrected from
+// its gAMA; gAMA is not applied beside an iCCP or sRGB chunk, which say all
+// about the colour. Untagged files are left as they are. (The simplified png_image reader is not used: libpng 1.6.39
+// gets interlaced 16-bit images wrong through it.)
 
 #include <csetjmp>
 #include <cstdio>
@@ -32,6 +33,7 @@ struct PngSource {
     std::size_t Offset = 0;
     bool Truncated = false;
     bool StopSeen = false;
+    bool Grey = false;  // the file's colour type, before it is expanded to RGBA
     char Message[200] = {};
 };
 
@@ -63,8 +65,8 @@ void OnRowRead(png_structp pPng, png_uint_32, int) {
     }
 }
 
-// Only the chunks that change pixels are parsed; text, profiles and the rest
-// are skipped unread, which also keeps compressed text from costing memory.
+// Only the chunks that change pixels are parsed; text and the rest are
+// skipped unread, which also keeps compressed text from costing memory.
 void SetUpReader(png_structp pPng, PngSource& pSource) {
     png_set_read_fn(pPng, &pSource, ReadFromMemory);
     png_set_read_status_fn(pPng, OnRowRead);
@@ -72,13 +74,16 @@ void SetUpReader(png_structp pPng, PngSource& pSource) {
     png_set_chunk_cache_max(pPng, 100);
     png_set_chunk_malloc_max(pPng, 1 << 20);
     png_set_keep_unknown_chunks(pPng, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
-    static constexpr png_byte kGammaChunks[] = "gAMA\0sRGB";
-    png_set_keep_unknown_chunks(pPng, PNG_HANDLE_CHUNK_AS_DEFAULT, kGammaChunks, 2);
+    static constexpr png_byte kColourChunks[] = "gAMA\0sRGB\0iCCP";
+    png_set_keep_unknown_chunks(pPng, PNG_HANDLE_CHUNK_AS_DEFAULT, kColourChunks, 3);
 }
 
 // Any PNG to 8-bit RGBA, rows in top-to-bottom order whatever the interlacing.
 void SetUpTransforms(png_structp pPng, png_infop pInfo) {
     png_set_alpha_mode(pPng, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+    if (png_get_valid(pPng, pInfo, PNG_INFO_iCCP | PNG_INFO_sRGB) != 0) {
+        png_set_gamma(pPng, PNG_DEFAULT_sRGB, PNG_DEFAULT_sRGB);  // the file's gAMA set aside
+    }
     png_set_expand(pPng);
     png_set_scale_16(pPng);
     png_set_gray_to_rgb(pPng);
@@ -95,6 +100,7 @@ bool ReadInfo(png_structp pPng, png_infop pInfo, PngSource& pSource) {
     }
     SetUpReader(pPng, pSource);
     png_read_info(pPng, pInfo);
+    pSource.Grey = (png_get_color_type(pPng, pInfo) & PNG_COLOR_MASK_COLOR) == 0;
     SetUpTransforms(pPng, pInfo);
     png_read_update_info(pPng, pInfo);
     return true;
@@ -130,6 +136,19 @@ void CheckHeaderSize(std::span<const std::uint8_t> pData, const std::string& pNa
     }
 }
 
+// The iCCP chunk's profile, as libpng checked it: a profile for another
+// colour type than the file's, or malformed, is dropped there with a warning.
+std::span<const std::uint8_t> IccProfile(png_structp pPng, png_infop pInfo) {
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 length = 0;
+    if (png_get_iCCP(pPng, pInfo, &name, &compression, &profile, &length) == 0) {
+        return {};
+    }
+    return {profile, length};
+}
+
 }  // namespace
 
 RgbaImage DecodePng(std::span<const std::uint8_t> pData, const std::string& pName, const std::stop_token& pStop) {
@@ -155,6 +174,8 @@ RgbaImage DecodePng(std::span<const std::uint8_t> pData, const std::string& pNam
     if (!ReadRows(reader.Png(), rows.data())) {
         ThrowPngError(source, pName);
     }
+    ConvertProfileToSrgb(image, IccProfile(reader.Png(), reader.Info()),
+                         source.Grey ? DecodedColour::Grey : DecodedColour::Rgb, pStop);
     return image;
 }
 

@@ -26,7 +26,7 @@ struct SymbolFacts {
     TagCode BitmapTag = TagCode::DefineBitsJPEG3;
     std::size_t BitmapBytes = 0;  // the bitmap tag, header included
     std::size_t SymbolBytes = 0;  // all four tags
-    std::string Warning;          // the bitmap's, if any
+    std::string Warning = {};     // the bitmap's, if any
 };
 
 // One image symbol's tags and what they hold.
@@ -65,7 +65,7 @@ struct EncodedBitmap {
     Bytes Body;  // the bitmap tag's body past its character id
     std::uint16_t Width = 0;
     std::uint16_t Height = 0;
-    std::string Warning;  // one line for the user when the image did not get what was asked; else empty
+    std::string Warning = {};  // one line for the user when the image did not get what was asked; else empty
 };
 
 // Decodes the image file and encodes it. Touches no packing job, so several
@@ -148,7 +148,7 @@ private:
 };
 
 // The libraries a movie is made with: zlib (the encoder's), then libpng,
-// TurboJPEG and giflib (imaging's).
+// TurboJPEG, giflib and Little CMS (imaging's).
 std::vector<LibraryVersion> PackingLibraryVersions();
 
 }  // namespace veldrin

@@ -34,9 +34,11 @@ struct Prepared {
 // threads costs far more than the bookkeeping.
 class SymbolPipeline {
 public:
-    SymbolPipeline(std::span<const ImageEntry> pEntries, const Packer& pPacker, unsigned pJobs, std::stop_token pStop)
+    SymbolPipeline(std::span<const ImageEntry> pEntries, const Packer& pPacker, unsigned pJobs, std::stop_token pStop,
+                   const BitmapSource& pSource)
         : m_entries(pEntries),
           m_stop(std::move(pStop)),
+          m_source(pSource),
           m_options(pPacker.Options()),
           m_iFirstId(pPacker.Count()),
           m_iFirstDepth(pPacker.Depth()),
@@ -112,10 +114,14 @@ private:
 
     Prepared Prepare(std::size_t pIndex) const {
         const ImageEntry& entry = m_entries[pIndex];
+        const ImageIds ids = ImageIdsAt(m_iFirstId, m_iFirstDepth, pIndex);
         try {
-            return {BuildImageSymbol(entry.FileName, entry.InstanceName, entry.Options.value_or(m_options),
-                                     ImageIdsAt(m_iFirstId, m_iFirstDepth, pIndex), m_stop),
-                    nullptr};
+            if (m_source) {
+                return {AssembleImageSymbol(*m_source(entry, m_stop), entry.InstanceName, ids), nullptr};
+            }
+            return {
+                BuildImageSymbol(entry.FileName, entry.InstanceName, entry.Options.value_or(m_options), ids, m_stop),
+                nullptr};
         } catch (...) {
             return {ImageSymbol{}, std::current_exception()};
         }
@@ -123,6 +129,7 @@ private:
 
     std::span<const ImageEntry> m_entries;
     const std::stop_token m_stop;
+    const BitmapSource& m_source;
     const EncodingOptions m_options;
     const std::int32_t m_iFirstId;
     const std::int32_t m_iFirstDepth;
@@ -139,10 +146,18 @@ private:
 };
 
 bool AddInline(Packer& pPacker, std::span<const ImageEntry> pEntries,
-               const std::function<bool(std::size_t)>& pAfterEach, const std::stop_token& pStop) {
+               const std::function<bool(std::size_t)>& pAfterEach, const std::stop_token& pStop,
+               const BitmapSource& pSource) {
     for (std::size_t i = 0; i < pEntries.size(); ++i) {
-        pPacker.AddImageWithAlpha(pEntries[i].FileName, pEntries[i].InstanceName,
-                                  pEntries[i].Options.value_or(pPacker.Options()), pStop);
+        const ImageEntry& entry = pEntries[i];
+        if (pSource) {
+            pPacker.CheckRoomFor(entry.FileName);
+            pPacker.AppendImageSymbol(
+                AssembleImageSymbol(*pSource(entry, pStop), entry.InstanceName, pPacker.NextImageIds()));
+        } else {
+            pPacker.AddImageWithAlpha(entry.FileName, entry.InstanceName, entry.Options.value_or(pPacker.Options()),
+                                      pStop);
+        }
         if (!pAfterEach(i + 1)) {
             return false;
         }
@@ -155,14 +170,15 @@ bool AddInline(Packer& pPacker, std::span<const ImageEntry> pEntries,
 unsigned DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 bool AddImages(Packer& pPacker, std::span<const ImageEntry> pEntries, unsigned pJobs,
-               const std::function<bool(std::size_t)>& pAfterEach, std::stop_token pStop) {
+               const std::function<bool(std::size_t)>& pAfterEach, std::stop_token pStop, const BitmapSource& pSource) {
     const unsigned jobs = pJobs == 0 ? DefaultJobs() : pJobs;
     if (jobs == 1 || pEntries.size() < 2) {
-        return AddInline(pPacker, pEntries, pAfterEach, pStop);
+        return AddInline(pPacker, pEntries, pAfterEach, pStop, pSource);
     }
     // Entries past the 16-bit id range are never prepared; adding them fails in order.
     const std::span<const ImageEntry> fitting = pEntries.first(std::min(pPacker.RoomForImages(), pEntries.size()));
-    SymbolPipeline pipeline(fitting, pPacker, std::min<unsigned>(jobs, static_cast<unsigned>(fitting.size())), pStop);
+    SymbolPipeline pipeline(fitting, pPacker, std::min<unsigned>(jobs, static_cast<unsigned>(fitting.size())), pStop,
+                            pSource);
     for (std::size_t i = 0; i < pEntries.size(); ++i) {
         pPacker.CheckRoomFor(pEntries[i].FileName);
         pPacker.AppendImageSymbol(pipeline.Take(i));

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stop_token>
@@ -28,8 +29,13 @@ struct ImageEntry {
 // in list order, with the images before it added, as one-by-one adding leaves them.
 // Once pStop is requested, every thread leaves the image in hand at its next
 // row or step and veldrin::Stopped is thrown, the images before it added.
+// With pSource, each entry's bitmap is taken from it (a cache of bitmaps
+// encoded earlier, which encodes what it lacks) instead of being encoded here;
+// only the symbols are assembled. It is called from any of the threads.
+using BitmapSource = std::function<std::shared_ptr<const EncodedBitmap>(const ImageEntry&, const std::stop_token&)>;
 bool AddImages(Packer& pPacker, std::span<const ImageEntry> pEntries, unsigned pJobs,
-               const std::function<bool(std::size_t)>& pAfterEach, std::stop_token pStop = {});
+               const std::function<bool(std::size_t)>& pAfterEach, std::stop_token pStop = {},
+               const BitmapSource& pSource = {});
 
 unsigned DefaultJobs();
 

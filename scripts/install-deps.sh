@@ -8,7 +8,7 @@ set -euo pipefail
 
 packages=(
   make cmake ninja-build g++ pkg-config
-  zlib1g-dev libpng-dev libturbojpeg0-dev libgif-dev libicu-dev
+  zlib1g-dev libpng-dev libturbojpeg0-dev libgif-dev liblcms2-dev libicu-dev
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-yaswfp

@@ -135,7 +135,7 @@ TEST_F(PackFolder, HelpAndVersionGoToStandardOutput) {
     const PackRun version = Pack({"--version"});
     EXPECT_EQ(version.Status, 0);
     EXPECT_EQ(version.Out.rfind("veldrin-pack (Veldrin) 0.9.0\nzlib 1.", 0), 0u) << version.Out;
-    for (const char* library : {"\nlibpng 1.", "\nTurboJPEG ", "\ngiflib "}) {
+    for (const char* library : {"\nlibpng 1.", "\nTurboJPEG ", "\ngiflib ", "\nLittle CMS 2."}) {
         EXPECT_NE(version.Out.find(library), std::string::npos) << library;
     }
     EXPECT_NE(version.Out.find(" (built against)\n"), std::string::npos);

@@ -13,9 +13,9 @@ TEST(LibraryVersions, NamesEachLibraryWithItsVersion) {
     const std::regex version(R"(\d+(\.\d+)+)");
     EXPECT_TRUE(std::regex_match(VeldrinVersion(), version)) << VeldrinVersion();
     const std::vector<LibraryVersion> libraries = LibraryVersions();
-    ASSERT_EQ(libraries.size(), 4u);
-    const char* const names[] = {"zlib", "libpng", "TurboJPEG", "giflib"};
-    const bool builtAgainst[] = {false, false, true, true};
+    ASSERT_EQ(libraries.size(), 5u);
+    const char* const names[] = {"zlib", "libpng", "TurboJPEG", "giflib", "Little CMS"};
+    const bool builtAgainst[] = {false, false, true, true, false};
     for (std::size_t i = 0; i < libraries.size(); ++i) {
         EXPECT_EQ(libraries[i].Name, names[i]);
         EXPECT_TRUE(std::regex_match(libraries[i].Version, version))

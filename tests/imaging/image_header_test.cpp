@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -155,9 +156,9 @@ TEST(ReadImageHeader, MissingFileNamesItself) {
 #define VELDRIN_STRING(x) VELDRIN_TEXT(x)
 
 // What the libraries and their headers say themselves, not re-derived.
-TEST(ImagingLibraryVersions, LibpngAsItRunsTurboJpegAndGiflibAsBuilt) {
+TEST(ImagingLibraryVersions, LibpngAndLittleCmsAsTheyRunTurboJpegAndGiflibAsBuilt) {
     const auto versions = ImagingLibraryVersions();
-    ASSERT_EQ(versions.size(), 3u);
+    ASSERT_EQ(versions.size(), 4u);
     EXPECT_EQ(versions[0].Name, "libpng");
     EXPECT_EQ(versions[0].Version, png_get_libpng_ver(nullptr));
     EXPECT_FALSE(versions[0].BuiltAgainst);
@@ -168,6 +169,9 @@ TEST(ImagingLibraryVersions, LibpngAsItRunsTurboJpegAndGiflibAsBuilt) {
     EXPECT_EQ(versions[2].Version,
               std::to_string(GIFLIB_MAJOR) + "." + std::to_string(GIFLIB_MINOR) + "." + std::to_string(GIFLIB_RELEASE));
     EXPECT_TRUE(versions[2].BuiltAgainst);
+    EXPECT_EQ(versions[3].Name, "Little CMS");
+    EXPECT_TRUE(std::regex_match(versions[3].Version, std::regex(R"(2\.\d+)"))) << versions[3].Version;
+    EXPECT_FALSE(versions[3].BuiltAgainst);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "bitmap_readback.h"
 #include "imaging/imaging.h"
+#include "packer/bitmap_readback.h"
 #include "packer/packer.h"
 #include "packer/pipeline.h"
 #include "png_writer.h"
@@ -62,6 +63,7 @@ TEST(ExactEncodings, CorpusRoundTripsToThePremultipliedPixels) {
             EXPECT_EQ(shown.Width, expected.Width);
             EXPECT_EQ(shown.Height, expected.Height);
             EXPECT_TRUE(shown.Pixels == expected.Pixels) << file.filename() << (mode == Encoding::Png ? " png" : "");
+            EXPECT_TRUE(DecodeEncodedBitmap(bitmap, file.string()).Pixels == expected.Pixels) << file.filename();
         }
     }
 }

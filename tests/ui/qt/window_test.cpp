@@ -509,7 +509,7 @@ TEST_F(MainWindowTest, AboutNamesTheLinkedLibrariesWithTheVersionsInUse) {
     EXPECT_TRUE(about.rect().contains(label->geometry()));
     EXPECT_GE(label->width(), label->sizeHint().width()) << "the whole text shows";
     const QStringList lines = label->text().split('\n');
-    ASSERT_EQ(lines.size(), 12);
+    ASSERT_EQ(lines.size(), 13);
     EXPECT_EQ(lines[0], "Veldrin v0.9.0");
     EXPECT_TRUE(lines[1].startsWith("Copyright"));
     EXPECT_TRUE(lines[2].startsWith("URL: ") && lines[2].endsWith("/ "));
@@ -526,10 +526,10 @@ TEST_F(MainWindowTest, AboutNamesTheLinkedLibrariesWithTheVersionsInUse) {
         }
     }
     libraries << QString::fromStdString("ICU " + CollationLibraryVersion()) << zlib;
-    EXPECT_EQ(lines.mid(4, 6), libraries);
-    EXPECT_EQ(lines[9], QStringLiteral("zlib ") + zlibVersion()) << "what runs, from the library itself";
-    EXPECT_TRUE(lines[10].contains("Jean-loup Gailly and Mark Adler"));
-    EXPECT_TRUE(lines[11].startsWith("URL: "));
+    EXPECT_EQ(lines.mid(4, 7), libraries);
+    EXPECT_EQ(lines[10], QStringLiteral("zlib ") + zlibVersion()) << "what runs, from the library itself";
+    EXPECT_TRUE(lines[11].contains("Jean-loup Gailly and Mark Adler"));
+    EXPECT_TRUE(lines[12].startsWith("URL: "));
     EXPECT_FALSE(label->text().contains("dll"));
 }
 
