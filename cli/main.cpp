@@ -64,7 +64,7 @@ int Pack(const Options& pOptions) {
         paths.push_back(image.Path.string());
         entries.push_back({std::move(image.Path), std::move(image.Name)});
     }
-    ProgressLine progress(stderr, StderrIsTerminal() && !pOptions.Quiet, std::move(paths));
+    ProgressLine progress(stderr, StderrIsTerminal() && !pOptions.Quiet, std::move(paths), pOptions.Strict);
     MovieSummary summary;
     Convert(pOptions.Request, entries, progress, summary);
     progress.EndLine();

@@ -17,7 +17,10 @@ std::string Field(const char* pKey, std::uint64_t pValue) { return Field(pKey, s
 
 std::string ImageJson(const ImageSummary& pImage) {
     const SymbolFacts& s = pImage.Symbol;
-    const std::optional<BitmapKind> kind = JpegBitmapKind(static_cast<std::uint16_t>(s.BitmapTag));
+    // Veldrin's DefineBitsJPEG2 always holds a PNG.
+    const std::optional<BitmapKind> kind = s.BitmapTag == TagCode::DefineBitsJPEG2
+                                               ? BitmapKind::Png
+                                               : JpegBitmapKind(static_cast<std::uint16_t>(s.BitmapTag));
     return "{" + Field("name", JsonString(Utf8FromUtf16(pImage.InstanceName))) + ", " +
            Field("source", JsonString(pImage.FileName.string())) + ", " + Field("width", s.Width) + ", " +
            Field("height", s.Height) + ", " + Field("bitmap_id", s.BitmapId) + ", " +

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <set>
 #include <string_view>
+#include <utility>
 
 namespace veldrin {
 
@@ -20,7 +21,14 @@ const char* const kUsage =
     "  -o, --output=OUT.swf     the movie to write (replaced only when packing succeeds;\n"
     "                           '-': standard output)\n"
     "  -c, --compress           zlib-compress the movie (CWS)\n"
-    "  -q, --quality=N          JPEG quality, 0 to 100 (default 80)\n"
+    "  -q, --quality=N          JPEG quality, 0 to 100 (default 80); above 80 the\n"
+    "                           colour keeps full chroma (4:4:4)\n"
+    "      --encoding=KIND      how images are stored: jpeg (JPEG colour and an alpha\n"
+    "                           plane; default), lossless (exact bitmap), png (exact,\n"
+    "                           one PNG), auto (per image: lossless unless it costs\n"
+    "                           more than 20% over JPEG)\n"
+    "      --keep-jpeg          store baseline JPEG files as they are (metadata\n"
+    "                           dropped); others are encoded, with a warning\n"
     "  -j, --jobs=N             images prepared at once (default: one per core)\n"
     "  -T, --files-from=LIST    read images from LIST ('-': standard input), one per\n"
     "                           line; a line NAME<TAB>PATH also gives the name\n"
@@ -38,12 +46,14 @@ const char* const kUsage =
 
 namespace {
 
-enum LongOnly : int { kManifest = 1000, kStrict, kQuiet, kJson };
+enum LongOnly : int { kManifest = 1000, kStrict, kQuiet, kJson, kEncoding, kKeepJpeg };
 
 const option kLongOptions[] = {
     {"output", required_argument, nullptr, 'o'},
     {"compress", no_argument, nullptr, 'c'},
     {"quality", required_argument, nullptr, 'q'},
+    {"encoding", required_argument, nullptr, kEncoding},
+    {"keep-jpeg", no_argument, nullptr, kKeepJpeg},
     {"jobs", required_argument, nullptr, 'j'},
     {"files-from", required_argument, nullptr, 'T'},
     {"null", no_argument, nullptr, '0'},
@@ -104,6 +114,17 @@ int ParseNumber(const std::string& pOption, std::string_view pText, int pLow, in
     return value;
 }
 
+Encoding ParseEncoding(const std::string& pOption, std::string_view pText) {
+    static constexpr std::pair<std::string_view, Encoding> kNames[] = {
+        {"jpeg", Encoding::Jpeg}, {"lossless", Encoding::Lossless}, {"png", Encoding::Png}, {"auto", Encoding::Auto}};
+    for (const auto& [name, encoding] : kNames) {
+        if (pText == name) {
+            return encoding;
+        }
+    }
+    throw UsageError(pOption + " takes jpeg, lossless, png or auto, not '" + std::string(pText) + "'");
+}
+
 [[noreturn]] void Unknown(std::string_view pArgument, int pOptopt) {
     if (!pArgument.starts_with("--")) {
         throw UsageError("unknown option -" + std::string(1, static_cast<char>(pOptopt)));
@@ -156,7 +177,7 @@ private:
             throw UsageError(Spelling(optopt, pArgument) + " needs a value");
         }
         const std::string spelling = pCode == 1 ? "" : Spelling(pCode, pArgument);
-        if (pCode == 'o' || pCode == 'q' || pCode == 'j' || pCode == 'l' || pCode == kManifest) {
+        if (pCode == 'o' || pCode == 'q' || pCode == 'j' || pCode == 'l' || pCode == kManifest || pCode == kEncoding) {
             if (!m_given.insert(pCode).second) {
                 throw UsageError(BothSpellings(pCode) + " is given more than once");
             }
@@ -175,6 +196,12 @@ private:
             break;
         case 'q':
             o.Request.JpegQuality = ParseNumber(spelling, optarg, 0, 100);
+            break;
+        case kEncoding:
+            o.Request.Mode = ParseEncoding(spelling, optarg);
+            break;
+        case kKeepJpeg:
+            o.Request.KeepJpeg = true;
             break;
         case 'j':
             o.Request.Jobs = static_cast<unsigned>(ParseNumber(spelling, optarg, 1, 256));

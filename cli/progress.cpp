@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "base/error.h"
 #include "base/escape.h"
 #include "cli/inputs.h"
 
@@ -24,8 +25,8 @@ std::size_t TerminalColumns(std::FILE* pOut) {
 
 bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) != 0; }
 
-ProgressLine::ProgressLine(std::FILE* pOut, bool pEnabled, std::vector<std::string> pPaths)
-    : m_pOut(pOut), m_bEnabled(pEnabled), m_lstPaths(std::move(pPaths)) {}
+ProgressLine::ProgressLine(std::FILE* pOut, bool pEnabled, std::vector<std::string> pPaths, bool pStrict)
+    : m_pOut(pOut), m_bEnabled(pEnabled), m_bStrict(pStrict), m_lstPaths(std::move(pPaths)) {}
 
 std::string ProgressLine::Text(std::size_t pCount, std::size_t pTotal, const std::string& pPath, double pSeconds,
                                std::size_t pColumns) {
@@ -61,6 +62,15 @@ void ProgressLine::UpdateProgress(std::int32_t pCount) {
     std::fprintf(m_pOut, "\r%s\033[K", line.c_str());  // \033[K clears what a longer line left
     std::fflush(m_pOut);
     m_bLineOpen = true;
+}
+
+void ProgressLine::Warn(const std::string& pLine) {
+    if (m_bStrict) {
+        throw Error(pLine);
+    }
+    EndLine();
+    std::fprintf(m_pOut, "veldrin-pack: warning: %s\n", EscapeControlCharacters(pLine).c_str());
+    std::fflush(m_pOut);
 }
 
 void ProgressLine::EndLine() {

@@ -14,13 +14,16 @@ namespace veldrin {
 // (standard error is no terminal, or --quiet).
 class ProgressLine : public ConversionReporter {
 public:
-    ProgressLine(std::FILE* pOut, bool pEnabled, std::vector<std::string> pPaths);
+    // pStrict: a warning fails the conversion (nothing is written) instead of being printed.
+    ProgressLine(std::FILE* pOut, bool pEnabled, std::vector<std::string> pPaths, bool pStrict = false);
     ~ProgressLine() override { EndLine(); }
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
     void UpdateStatusLabel(const std::string&) override {}
     void UpdateProgress(std::int32_t pCount) override;
+    // "veldrin-pack: warning: ..." on its own line.
+    void Warn(const std::string& pLine) override;
     // Ends the line, so that what is printed next starts on its own.
     void EndLine();
 
@@ -32,6 +35,7 @@ public:
 private:
     std::FILE* m_pOut;
     bool m_bEnabled;
+    bool m_bStrict;
     std::vector<std::string> m_lstPaths;
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point m_lastShown{};

@@ -63,16 +63,15 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
     // sees it only once it is whole (Commit), and any way out before that
     // removes the temporary file.
     OutputStream output(pRequest.OutputPath, stop);
-    Packer packer(pRequest.CompFlag, pRequest.JpegQuality, output);
+    Packer packer(pRequest.CompFlag, pRequest.BitmapOptions(), output);
     // After a stop nothing more is reported and nothing written.
     std::size_t done = 0;
     bool completed = false;
     BitmapSource fromCache;
     if (pRequest.Cache != nullptr) {
-        EncodingOptions options;
-        options.JpegQuality = pRequest.JpegQuality;
-        fromCache = [&pRequest, options](const ImageEntry& pEntry, const std::stop_token& pStop) {
-            return pRequest.Cache->Get(pEntry.FileName, options, pStop);
+        fromCache = [&pRequest, options = pRequest.BitmapOptions()](const ImageEntry& pEntry,
+                                                                    const std::stop_token& pStop) {
+            return pRequest.Cache->Get(pEntry.FileName, pEntry.Options.value_or(options), pStop);
         };
     }
     try {
@@ -82,6 +81,9 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
                 done = pDone;
                 if (stop.stop_requested()) {
                     return false;
+                }
+                if (const std::string& warning = packer.Symbols().back().Warning; !warning.empty()) {
+                    pReporter.Warn(warning);
                 }
                 pReporter.UpdateProgress(static_cast<std::int32_t>(pDone));
                 return true;

@@ -19,11 +19,21 @@ struct ConversionRequest {
     std::filesystem::path OutputPath;  // "-": standard output
     bool CompFlag = false;
     std::int32_t JpegQuality = 80;
-    unsigned Jobs = 0;  // image-preparation threads; 0 means one per core
+    unsigned Jobs = 0;               // image-preparation threads; 0 means one per core
+    Encoding Mode = Encoding::Jpeg;  // an entry's own options take its place
+    bool KeepJpeg = false;
     // Bitmaps encoded earlier (for a preview or a size) are taken from here
     // and what is missing is encoded and kept; the movie is byte for byte the
     // one made without it. Not owned; may be null.
     BitmapCache* Cache = nullptr;
+
+    EncodingOptions BitmapOptions() const {
+        EncodingOptions options;
+        options.JpegQuality = JpegQuality;
+        options.Mode = Mode;
+        options.KeepJpeg = KeepJpeg;
+        return options;
+    }
 };
 
 // One list entry as the conversion sees it (FileName, InstanceName): a
@@ -37,6 +47,9 @@ public:
     virtual ~ConversionReporter() = default;
     virtual void UpdateStatusLabel(const std::string& pStr) = 0;  // UTF-8
     virtual void UpdateProgress(std::int32_t pCount) = 0;         // entries done so far
+    // One line about an image that did not get what was asked (a JPEG that
+    // could not be kept as it is), after it was packed. UTF-8.
+    virtual void Warn(const std::string& /*pLine*/) {}
     // The front end's way to stop a conversion at any time: once requested,
     // the images in hand are left at their next row or step (on every
     // thread), and the conversion ends without writing anything and without

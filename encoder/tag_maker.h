@@ -50,6 +50,17 @@ public:
     // A bitmap tag's body past its character id, which needs no id yet, so
     // that it can be encoded once and placed at any position in a movie.
     Bytes GetDefineBitsJPEG3Body(std::span<const std::uint8_t> pJpeg, std::span<const std::uint8_t> pAlpha) const;
+    // DefineBitsLossless2 bodies (past the id). Direct: premultiplied ARGB,
+    // four bytes a pixel, top row first. Colour-mapped: up to 256
+    // premultiplied RGBA entries and one index a pixel (rows unpadded here;
+    // the builder pads each to four bytes).
+    Bytes GetDefineBitsLossless2Body(std::uint16_t pWidth, std::uint16_t pHeight,
+                                     std::span<const std::uint8_t> pArgb) const;
+    Bytes GetDefineBitsLossless2MappedBody(std::uint16_t pWidth, std::uint16_t pHeight,
+                                           std::span<const std::uint8_t> pColourTable,
+                                           std::span<const std::uint8_t> pIndices) const;
+    // DefineBitsJPEG2's body: one image file (here a PNG, straight alpha) as it is.
+    Bytes GetDefineBitsJPEG2Body(std::span<const std::uint8_t> pImage) const;
     // The bitmap tag of that body with its id (always the long header form).
     Bytes GetBitmapTag(TagCode pCode, std::uint16_t pCharacterId, std::span<const std::uint8_t> pBody) const;
     Bytes GetDefineShape(std::uint16_t pShapeId, std::uint16_t pBitmapId, std::uint16_t pWidth,

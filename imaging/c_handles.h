@@ -37,6 +37,25 @@ private:
     png_infop m_info;
 };
 
+// libpng's write struct with its info struct.
+class PngWriteStruct {
+public:
+    PngWriteStruct(png_voidp pErrorState, png_error_ptr pOnError, png_error_ptr pOnWarning)
+        : m_png(png_create_write_struct(PNG_LIBPNG_VER_STRING, pErrorState, pOnError, pOnWarning)),
+          m_info(m_png != nullptr ? png_create_info_struct(m_png) : nullptr) {}
+    ~PngWriteStruct() { png_destroy_write_struct(&m_png, &m_info); }
+    PngWriteStruct(const PngWriteStruct&) = delete;
+    PngWriteStruct& operator=(const PngWriteStruct&) = delete;
+
+    bool Valid() const { return m_png != nullptr && m_info != nullptr; }
+    png_structp Png() const { return m_png; }
+    png_infop Info() const { return m_info; }
+
+private:
+    png_structp m_png;
+    png_infop m_info;
+};
+
 struct TjDestroyer {
     void operator()(void* pHandle) const noexcept { tjDestroy(pHandle); }
 };

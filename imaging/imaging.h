@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <stop_token>
 #include <string>
@@ -88,10 +89,53 @@ std::vector<std::uint8_t> AlphaPlane(const RgbaImage& pImage);
 // leaves the colour premultiplied. A stop is looked for between bands of pixels.
 std::vector<std::uint8_t> TakeAlphaAndPremultiply(RgbaImage& pImage, std::stop_token pStop = {});
 
-// Baseline JPEG, 4:2:0, from the RGB of the pixels; alpha is ignored.
-// Quality is clamped to 1..100 (0 and below -> 1, above 100 -> 100).
+// Chroma resolution of an encoded JPEG: halved both ways (4:2:0) or full (4:4:4).
+enum class ChromaSampling { Half, Full };
+
+// Full chroma from this quality on. At equal bytes 4:4:4 gives less error
+// than 4:2:0 at every quality measured (80 to 100, docs/encodings.md), so it
+// starts right above the default quality, whose movies keep their bytes.
+constexpr std::int32_t kFullChromaQuality = 81;
+inline ChromaSampling ChromaFor(std::int32_t pQuality) {
+    return pQuality >= kFullChromaQuality ? ChromaSampling::Full : ChromaSampling::Half;
+}
+
+// Baseline JPEG from the RGB of the pixels; alpha is ignored. Quality is
+// clamped to 1..100 (0 and below -> 1, above 100 -> 100); chroma as
+// ChromaFor(quality) gives it unless asked.
 std::vector<std::uint8_t> EncodeJpeg(const RgbaImage& pImage, std::int32_t pQuality, const std::string& pName,
                                      std::stop_token pStop = {});
+std::vector<std::uint8_t> EncodeJpeg(const RgbaImage& pImage, std::int32_t pQuality, ChromaSampling pChroma,
+                                     const std::string& pName, std::stop_token pStop = {});
+
+// A PNG of the pixels, straight alpha, exact: libpng at level 9 in the
+// smallest form that keeps every pixel (palette of 1 to 8 bits, grey or RGB,
+// alpha only when needed). Throws Error naming pName; Stopped between rows.
+std::vector<std::uint8_t> EncodePng(const RgbaImage& pImage, const std::string& pName, std::stop_token pStop = {});
+
+// The PNG file's own bytes, ancillary chunks stripped, when it is a plain
+// 8-bit non-interlaced PNG that says nothing of its colour (no gAMA, sRGB,
+// iCCP, cHRM; tRNS only on a palette) and what is kept decodes to exactly
+// pDecoded (the file's pixels); otherwise nullopt.
+std::optional<std::vector<std::uint8_t>> PlainPngBytes(std::span<const std::uint8_t> pData, const RgbaImage& pDecoded);
+
+// Up to pMaxColours distinct RGBA values: the table (4 bytes an entry, in the
+// order first seen) and one index a pixel. Nullopt when there are more.
+struct ColourMap {
+    std::vector<std::uint8_t> Table;
+    std::vector<std::uint8_t> Indices;
+};
+std::optional<ColourMap> MapColours(const RgbaImage& pImage, std::size_t pMaxColours = 256);
+
+// The pixels reordered as A, R, G, B; a stop looked for between bands.
+std::vector<std::uint8_t> ToArgb(const RgbaImage& pImage, std::stop_token pStop = {});
+
+// The JPEG file's own bytes for a movie that keeps it as it is: APPn and COM
+// segments dropped, every other segment and the entropy-coded data unchanged,
+// nothing after the end of image. Only a baseline, 8-bit, Huffman-coded file
+// in greyscale or YCbCr with no colour profile but sRGB qualifies; otherwise
+// nullopt, and pWhyNot says why ("progressive", "CMYK", ...).
+std::optional<std::vector<std::uint8_t>> KeepableJpeg(std::span<const std::uint8_t> pData, std::string& pWhyNot);
 
 // libpng, TurboJPEG, giflib and Little CMS, in that order.
 std::vector<LibraryVersion> ImagingLibraryVersions();

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -178,6 +179,11 @@ RgbaImage DecodeJpeg(std::span<const std::uint8_t> pData, const std::string& pNa
 
 std::vector<std::uint8_t> EncodeJpeg(const RgbaImage& pImage, std::int32_t pQuality, const std::string& pName,
                                      std::stop_token pStop) {
+    return EncodeJpeg(pImage, pQuality, ChromaFor(std::clamp(pQuality, 1, 100)), pName, std::move(pStop));
+}
+
+std::vector<std::uint8_t> EncodeJpeg(const RgbaImage& pImage, std::int32_t pQuality, ChromaSampling pChroma,
+                                     const std::string& pName, std::stop_token pStop) {
     ThrowIfStopRequested(pStop);
     CheckImageSize(pImage.Width, pImage.Height, pName);
     if (pImage.Pixels.size() != std::size_t{pImage.Width} * pImage.Height * 4) {
@@ -188,9 +194,9 @@ std::vector<std::uint8_t> EncodeJpeg(const RgbaImage& pImage, std::int32_t pQual
     const TjHandle handle = MakeTjCompressor();
     unsigned char* output = nullptr;
     unsigned long size = 0;
-    const int status =
-        tjCompress2(handle.get(), pImage.Pixels.data(), static_cast<int>(pImage.Width), 0,
-                    static_cast<int>(pImage.Height), TJPF_RGBA, &output, &size, TJSAMP_420, quality, kEncodeFlags);
+    const int status = tjCompress2(handle.get(), pImage.Pixels.data(), static_cast<int>(pImage.Width), 0,
+                                   static_cast<int>(pImage.Height), TJPF_RGBA, &output, &size,
+                                   pChroma == ChromaSampling::Full ? TJSAMP_444 : TJSAMP_420, quality, kEncodeFlags);
     const TjBuffer buffer(output);  // TurboJPEG may have allocated it even on failure
     if (status != 0) {
         throw Error(pName + ": cannot encode JPEG: " + TjMessage(handle.get()));

@@ -16,6 +16,12 @@ constexpr std::uint16_t kStageWidth = 550;
 constexpr std::uint16_t kStageHeight = 400;
 constexpr std::int32_t kWhite = -1;
 
+EncodingOptions JpegAt(std::int32_t pQuality) {
+    EncodingOptions options;
+    options.JpegQuality = pQuality;
+    return options;
+}
+
 // Stage RECT, frame rate and count, FileAttributes, background, scene.
 Bytes Prologue() {
     const TagMaker& tags = TagMaker::Instance();
@@ -29,8 +35,10 @@ Bytes Prologue() {
 
 }  // namespace
 
-Packer::Packer(bool pCompFlag, std::int32_t pQuality)
-    : m_bCompFlag(pCompFlag), m_iJpegQuality(pQuality), m_lstHeader(TagMaker::Instance().GetHeader()) {
+Packer::Packer(bool pCompFlag, std::int32_t pQuality) : Packer(pCompFlag, JpegAt(pQuality)) {}
+
+Packer::Packer(bool pCompFlag, const EncodingOptions& pOptions)
+    : m_bCompFlag(pCompFlag), m_options(pOptions), m_lstHeader(TagMaker::Instance().GetHeader()) {
     m_lstContents = Prologue();
     if (m_bCompFlag) {
         m_pBodyStream = std::make_unique<ZlibStream>(m_lstHeader);
@@ -38,8 +46,10 @@ Packer::Packer(bool pCompFlag, std::int32_t pQuality)
     }
 }
 
-Packer::Packer(bool pCompFlag, std::int32_t pQuality, MovieSink& pSink)
-    : m_bCompFlag(pCompFlag), m_iJpegQuality(pQuality), m_lstHeader(TagMaker::Instance().GetHeader()), m_pSink(&pSink) {
+Packer::Packer(bool pCompFlag, std::int32_t pQuality, MovieSink& pSink) : Packer(pCompFlag, JpegAt(pQuality), pSink) {}
+
+Packer::Packer(bool pCompFlag, const EncodingOptions& pOptions, MovieSink& pSink)
+    : m_bCompFlag(pCompFlag), m_options(pOptions), m_lstHeader(TagMaker::Instance().GetHeader()), m_pSink(&pSink) {
     // The header goes first as it is, placeholders and all; FinishStream()
     // writes the finished one over it.
     if (m_bCompFlag) {
@@ -95,11 +105,16 @@ void Packer::CheckRoomFor(const std::filesystem::path& pImageName) const {
 
 void Packer::AddImageWithAlpha(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
                                std::stop_token pStop) {
+    AddImageWithAlpha(pImageName, pInstanceName, m_options, std::move(pStop));
+}
+
+void Packer::AddImageWithAlpha(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
+                               const EncodingOptions& pOptions, std::stop_token pStop) {
     CheckNotSpent();
     CheckRoomFor(pImageName);
     // The symbol is built whole before anything changes here, so a failure
     // leaves the contents and both counters as they were.
-    AppendImageSymbol(BuildImageSymbol(pImageName, pInstanceName, m_iJpegQuality, NextImageIds(), std::move(pStop)));
+    AppendImageSymbol(BuildImageSymbol(pImageName, pInstanceName, pOptions, NextImageIds(), std::move(pStop)));
 }
 
 void Packer::CheckNotSpent() const {

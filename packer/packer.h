@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <stop_token>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct SymbolFacts {
     TagCode BitmapTag = TagCode::DefineBitsJPEG3;
     std::size_t BitmapBytes = 0;  // the bitmap tag, header included
     std::size_t SymbolBytes = 0;  // all four tags
+    std::string Warning = {};     // the bitmap's, if any
 };
 
 // One image symbol's tags and what they hold.
@@ -36,8 +38,24 @@ struct ImageSymbol {
 
 // How an image becomes the movie's bitmap. Equal options give equal bitmaps
 // from the same file, so encoded bitmaps can be kept and reused by them.
+enum class Encoding {
+    Jpeg,      // JPEG colour and a zlib alpha plane (DefineBitsJPEG3)
+    Lossless,  // premultiplied ARGB or a colour table, zlib (DefineBitsLossless2)
+    Png,       // one PNG, straight alpha (DefineBitsJPEG2)
+    Auto,      // per image: lossless when it costs at most kLosslessMargin more than JPEG
+};
+
+// How much larger than its JPEG an image's best lossless form may be and
+// still be chosen by Encoding::Auto, in percent (docs/encodings.md).
+constexpr std::int32_t kLosslessMarginPercent = 20;
+
 struct EncodingOptions {
     std::int32_t JpegQuality = 80;
+    Encoding Mode = Encoding::Jpeg;
+    // A baseline JPEG file goes in as it is (metadata stripped) with an
+    // opaque alpha plane, whatever Mode says; other JPEG files are encoded by
+    // Mode, and the bitmap's Warning says why.
+    bool KeepJpeg = false;
     bool operator==(const EncodingOptions&) const = default;
 };
 
@@ -48,6 +66,7 @@ struct EncodedBitmap {
     Bytes Body;  // the bitmap tag's body past its character id
     std::uint16_t Width = 0;
     std::uint16_t Height = 0;
+    std::string Warning = {};  // one line for the user when the image did not get what was asked; else empty
 };
 
 // Decodes the image file and encodes it. Touches no packing job, so several
@@ -63,6 +82,8 @@ ImageSymbol AssembleImageSymbol(const EncodedBitmap& pBitmap, std::u16string_vie
 // Both steps in one.
 ImageSymbol BuildImageSymbol(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
                              std::int32_t pQuality, const ImageIds& pIds, std::stop_token pStop = {});
+ImageSymbol BuildImageSymbol(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
+                             const EncodingOptions& pOptions, const ImageIds& pIds, std::stop_token pStop = {});
 
 // One conversion: the options, the file's two byte lists and the id and depth
 // counters. Images are appended as symbols. With compression the contents are
@@ -76,13 +97,18 @@ ImageSymbol BuildImageSymbol(const std::filesystem::path& pImageName, std::u16st
 class Packer {
 public:
     Packer(bool pCompFlag, std::int32_t pQuality);
+    Packer(bool pCompFlag, const EncodingOptions& pOptions);
     // pSink must outlive the job. Throws what the sink throws.
     Packer(bool pCompFlag, std::int32_t pQuality, MovieSink& pSink);
+    Packer(bool pCompFlag, const EncodingOptions& pOptions, MovieSink& pSink);
 
-    // Decodes the image, encodes its colour as JPEG and appends its four tags.
+    // Decodes the image, encodes it by the job's options and appends its four tags.
     // On any failure, and on a stop, the packing job stays exactly as it was.
     void AddImageWithAlpha(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
                            std::stop_token pStop = {});
+    // The same with options of its own for this image.
+    void AddImageWithAlpha(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
+                           const EncodingOptions& pOptions, std::stop_token pStop = {});
 
     // How many more images fit the 16-bit character ids.
     std::size_t RoomForImages() const { return veldrin::RoomForImages(m_iCount); }
@@ -112,7 +138,8 @@ public:
     std::uint64_t FinishStream();
 
     bool CompFlag() const { return m_bCompFlag; }
-    std::int32_t JpegQuality() const { return m_iJpegQuality; }
+    std::int32_t JpegQuality() const { return m_options.JpegQuality; }
+    const EncodingOptions& Options() const { return m_options; }
     std::int32_t Count() const { return m_iCount; }
     std::int32_t Depth() const { return m_iDepth; }
     const Bytes& Header() const { return m_lstHeader; }
@@ -127,7 +154,7 @@ private:
     void CheckInMemory() const;
 
     bool m_bCompFlag;
-    std::int32_t m_iJpegQuality;
+    EncodingOptions m_options;
     std::int32_t m_iCount = kFirstId;
     std::int32_t m_iDepth = kFirstDepth;
     Bytes m_lstHeader;

@@ -44,7 +44,7 @@ public:
         : m_entries(pEntries),
           m_stop(std::move(pStop)),
           m_source(pSource),
-          m_iQuality(pPacker.JpegQuality()),
+          m_options(pPacker.Options()),
           m_iFirstId(pPacker.Count()),
           m_iFirstDepth(pPacker.Depth()),
           m_iWindow(kSymbolsPerJob * static_cast<std::size_t>(pJobs)),
@@ -128,7 +128,9 @@ private:
             if (m_source) {
                 return {AssembleImageSymbol(*m_source(entry, m_stop), entry.InstanceName, ids), nullptr};
             }
-            return {BuildImageSymbol(entry.FileName, entry.InstanceName, m_iQuality, ids, m_stop), nullptr};
+            return {
+                BuildImageSymbol(entry.FileName, entry.InstanceName, entry.Options.value_or(m_options), ids, m_stop),
+                nullptr};
         } catch (...) {
             return {ImageSymbol{}, std::current_exception()};
         }
@@ -137,7 +139,7 @@ private:
     std::span<const ImageEntry> m_entries;
     const std::stop_token m_stop;
     const BitmapSource& m_source;
-    const std::int32_t m_iQuality;
+    const EncodingOptions m_options;
     const std::int32_t m_iFirstId;
     const std::int32_t m_iFirstDepth;
     const std::size_t m_iWindow;
@@ -163,7 +165,8 @@ bool AddInline(Packer& pPacker, std::span<const ImageEntry> pEntries,
             pPacker.AppendImageSymbol(
                 AssembleImageSymbol(*pSource(entry, pStop), entry.InstanceName, pPacker.NextImageIds()));
         } else {
-            pPacker.AddImageWithAlpha(entry.FileName, entry.InstanceName, pStop);
+            pPacker.AddImageWithAlpha(entry.FileName, entry.InstanceName, entry.Options.value_or(pPacker.Options()),
+                                      pStop);
         }
         if (!pAfterEach(i + 1)) {
             return false;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stop_token>
 #include <string>
@@ -15,6 +16,7 @@ namespace veldrin {
 struct ImageEntry {
     std::filesystem::path FileName;
     std::u16string InstanceName;
+    std::optional<EncodingOptions> Options = std::nullopt;  // this image's own; else the packer's
 };
 
 // Adds every entry to pPacker in list order. Up to pJobs images are prepared

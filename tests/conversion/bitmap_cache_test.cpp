@@ -68,6 +68,31 @@ TEST_F(Cache, CachedConversionsWriteTheColdConversionsBytes) {
     }
 }
 
+// Entries with encodings of their own are kept under those options, and the
+// movie is the one made without the cache.
+TEST_F(Cache, EntriesOwnEncodingsAreCachedUnderTheirOwnOptions) {
+    auto entries = Entries();
+    EncodingOptions png;
+    png.JpegQuality = 70;
+    png.Mode = Encoding::Png;
+    EncodingOptions lossless = png;
+    lossless.Mode = Encoding::Lossless;
+    entries[0].Options = png;
+    entries[5].Options = lossless;
+    for (const unsigned jobs : {1u, 3u}) {
+        BitmapCache cache;
+        const auto cold = Convert(entries, false, jobs, nullptr);
+        EXPECT_EQ(Convert(entries, false, jobs, &cache), cold) << jobs << " jobs";
+        EXPECT_EQ(cache.Get(entries[0].FileName, png)->Tag, TagCode::DefineBitsJPEG2);
+        EXPECT_EQ(cache.Get(entries[5].FileName, lossless)->Tag, TagCode::DefineBitsLossless2);
+        EXPECT_EQ(cache.Count(), entries.size()) << "each entry encoded once, by its own options";
+        const std::vector<Tag> tags = SplitTags(cold, 8 + 45);
+        EXPECT_EQ(tags.at(0).Code, 21);
+        EXPECT_EQ(tags.at(4).Code, 35);
+        EXPECT_EQ(tags.at(4 * 5).Code, 36);
+    }
+}
+
 TEST_F(Cache, AFileRewrittenSinceItWasEncodedIsEncodedAgain) {
     auto entries = Entries();
     BitmapCache cache;

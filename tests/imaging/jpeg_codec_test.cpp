@@ -120,6 +120,22 @@ TEST(EncodeJpeg, BaselineFourTwoZeroThatDecodesBack) {
     EXPECT_LT(MeanAbsDifference(back.Rgba, source.Pixels), 4.0);
 }
 
+// Halved chroma up to the default quality (its bytes unchanged), full above it.
+TEST(EncodeJpeg, ChromaIsHalvedUpToTheDefaultAndFullAboveIt) {
+    const RgbaImage source = DecodeFile(Corpus("jpeg/hopper.jpg"));
+    const struct {
+        std::int32_t Quality;
+        int Subsampling;
+    } cases[] = {{0, TJSAMP_420},  {50, TJSAMP_420},  {80, TJSAMP_420}, {81, TJSAMP_444},
+                 {90, TJSAMP_444}, {100, TJSAMP_444}, {150, TJSAMP_444}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(DecodeWithTurboJpeg(EncodeJpeg(source, c.Quality, "c.jpg")).Subsampling, c.Subsampling) << c.Quality;
+    }
+    EXPECT_EQ(EncodeJpeg(source, 80, "c.jpg"), EncodeJpeg(source, 80, ChromaSampling::Half, "c.jpg"));
+    EXPECT_EQ(DecodeWithTurboJpeg(EncodeJpeg(source, 80, ChromaSampling::Full, "c.jpg")).Subsampling, TJSAMP_444);
+    EXPECT_EQ(DecodeWithTurboJpeg(EncodeJpeg(source, 100, ChromaSampling::Half, "c.jpg")).Subsampling, TJSAMP_420);
+}
+
 TEST(EncodeJpeg, QualityIsClampedToOneToHundred) {
     const RgbaImage source = DecodeFile(Corpus("jpeg/hopper.jpg"));
     const Bytes lowest = EncodeJpeg(source, 1, "q.jpg");

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "conversion/conversion.h"
 #include "conversion/instance_name.h"
 
 namespace veldrin {
@@ -25,6 +27,9 @@ public:
     const std::u16string& InstanceName() const { return m_strInstanceName; }
     void SetInstanceName(std::u16string pInstanceName) { m_strInstanceName = std::move(pInstanceName); }
     float FileSize() const { return m_fFileSize; }  // kilobytes of 1024 bytes
+    // This image's own encoding, when the user chose one for it; else the window's.
+    const std::optional<Encoding>& EncodingOverride() const { return m_encodingOverride; }
+    void SetEncodingOverride(std::optional<Encoding> pEncoding) { m_encodingOverride = pEncoding; }
 
     // Why the file cannot be converted, as its header check found (empty
     // while unchecked or fine), and why the last conversion failed on it.
@@ -39,6 +44,7 @@ private:
     std::string m_strWorkFileName;
     std::u16string m_strInstanceName;
     float m_fFileSize;
+    std::optional<Encoding> m_encodingOverride;
     std::string m_strProblem;
     std::string m_strFailure;
 };

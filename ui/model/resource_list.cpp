@@ -174,6 +174,40 @@ std::vector<ConversionEntry> ResourceList::Snapshot() const {
     return entries;
 }
 
+std::vector<ConversionEntry> ResourceList::Snapshot(const EncodingOptions& pDefault) const {
+    std::vector<ConversionEntry> entries = Snapshot();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (const std::optional<Encoding>& own = m_listResourceItems[i].EncodingOverride()) {
+            EncodingOptions options = pDefault;
+            options.Mode = *own;
+            entries[i].Options = options;
+        }
+    }
+    return entries;
+}
+
+void ResourceList::SetEncodingOverride(const std::set<std::size_t>& pRows, std::optional<Encoding> pEncoding) {
+    for (const std::size_t row : pRows) {
+        if (row < m_listResourceItems.size()) {
+            m_listResourceItems[row].SetEncodingOverride(pEncoding);
+        }
+    }
+}
+
+const char* EncodingName(Encoding pEncoding) {
+    switch (pEncoding) {
+    case Encoding::Jpeg:
+        return "JPEG";
+    case Encoding::Lossless:
+        return "Lossless";
+    case Encoding::Png:
+        return "PNG";
+    case Encoding::Auto:
+        return "Auto";
+    }
+    return "";
+}
+
 namespace {
 
 void AddLine(std::string& pText, const std::string& pLine) {

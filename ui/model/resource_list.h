@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -63,6 +64,11 @@ public:
 
     // (FileName, InstanceName) of every entry, in list order, for a conversion.
     std::vector<ConversionEntry> Snapshot() const;
+    // The same, an entry with an encoding of its own carrying pDefault with that encoding.
+    std::vector<ConversionEntry> Snapshot(const EncodingOptions& pDefault) const;
+
+    // Gives the entries at pRows an encoding of their own, or none (the default).
+    void SetEncodingOverride(const std::set<std::size_t>& pRows, std::optional<Encoding> pEncoding);
 
     const std::vector<ResourceItem>& Items() const { return m_listResourceItems; }
     std::size_t Size() const { return m_listResourceItems.size(); }
@@ -79,6 +85,9 @@ private:
     mutable bool m_bPositionsKnown = true;
     std::vector<bool> m_listColumnSwitch = std::vector<bool>(kColumnCount, false);
 };
+
+// The name the window shows for an encoding: "JPEG", "Lossless", "PNG", "Auto".
+const char* EncodingName(Encoding pEncoding);
 
 // What a row is marked with, beside its texts: why it cannot be converted
 // (its header check, or the last conversion), or that an earlier row has the

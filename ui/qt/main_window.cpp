@@ -1,8 +1,10 @@
 #include "ui/qt/main_window.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -52,10 +54,13 @@ namespace veldrin {
 namespace {
 
 constexpr std::array<int, kColumnCount> kColumnWidths = {120, 380, 70};
-constexpr int kDimensionsWidth = 80;
+constexpr int kDimensionsWidth = 76;
+constexpr int kEncodingWidth = 84;
 constexpr int kInMovieWidth = 72;
 // The header, the prologue, and the closing ShowFrame and End of every movie.
 constexpr std::uint64_t kMovieFrameBytes = 8 + 45 + 2 + 2;
+// The encoding choice's entries, in order.
+constexpr Encoding kEncodings[] = {Encoding::Jpeg, Encoding::Lossless, Encoding::Png, Encoding::Auto};
 // How often the status bar's movie size, and the rows' marks while files are
 // checked, follow what comes in.
 constexpr int kSizeSumMs = 100;
@@ -225,7 +230,21 @@ void MainWindow::InitializeConnections() {
     });
 }
 
-EncodingOptions MainWindow::CurrentOptions() const { return EncodingOptions{qualitySlider->value() * 10}; }
+EncodingOptions MainWindow::CurrentOptions() const {
+    EncodingOptions options;
+    options.JpegQuality = qualitySlider->value() * 10;
+    if (encodingBox != nullptr) {
+        options.Mode = kEncodings[static_cast<std::size_t>(std::clamp(encodingBox->currentIndex(), 0, 3))];
+    }
+    return options;
+}
+
+// The row's own encoding, when it has one, over the window's.
+EncodingOptions MainWindow::OptionsFor(const ResourceItem& pItem) const {
+    EncodingOptions options = CurrentOptions();
+    options.Mode = pItem.EncodingOverride().value_or(options.Mode);
+    return options;
+}
 
 // The current row, when it is selected; otherwise the first selected one.
 void MainWindow::UpdatePreview() {
@@ -241,7 +260,7 @@ void MainWindow::UpdatePreview() {
         return;
     }
     const ResourceItem& item = m_listResourceItems.Items()[static_cast<std::size_t>(row)];
-    previewPane->Show(item.FileName(), item.InstanceName(), CurrentOptions());
+    previewPane->Show(item.FileName(), item.InstanceName(), OptionsFor(item));
 }
 
 // Every symbol's bytes at the current quality, and the movie's frame around
@@ -381,12 +400,64 @@ QWidget* MainWindow::InitializeOptions() {
     column->addSpacing(scale.Y(5));
     column->addLayout(quality);
     column->addWidget(qualitySlider);
+    InitializeEncoding(options, column);
     column->addStretch(1);  // keeps the slider's ticks clear of Convert
     column->addSpacing(scale.Y(8));
     column->addWidget(convertButton);
     compressBox->setContentsMargins(scale.X(5), 0, 0, 0);
     options->setFixedWidth(scale.X(100));
     return options;
+}
+
+namespace {}  // namespace
+
+void MainWindow::InitializeEncoding(QWidget* pOptions, QVBoxLayout* pColumn) {
+    const LayoutScale scale(font());
+    encodingLabel = Named(new QLabel(QStringLiteral("Encoding"), pOptions), "encodingLabel");
+    encodingLabel->setContentsMargins(scale.X(5), 0, 0, 0);
+    encodingBox = Named(new QComboBox(pOptions), "encodingBox");
+    for (const Encoding encoding : kEncodings) {
+        encodingBox->addItem(QString::fromLatin1(EncodingName(encoding)), static_cast<int>(encoding));
+    }
+    encodingBox->setToolTip(
+        QStringLiteral("How the images are stored: JPEG (colour at the quality above, exact transparency),\n"
+                       "Lossless or PNG (every pixel exact), or Auto (per image: lossless unless it\n"
+                       "costs more than 20 % over JPEG). Right-click rows to choose for them alone."));
+    connect(encodingBox, &QComboBox::currentIndexChanged, this, [this](int pIndex) {
+        m_model->SetDefaultEncoding(kEncodings[static_cast<std::size_t>(std::clamp(pIndex, 0, 3))]);
+        UpdatePreview();
+        m_survey->SetOptions(CurrentOptions());
+        m_sizeTimer->start();
+    });
+    pColumn->addSpacing(scale.Y(5));
+    pColumn->addWidget(encodingLabel);
+    pColumn->addWidget(encodingBox);
+
+    encodingMenu = Named(new QMenu(this), "encodingMenu");
+    auto* group = new QActionGroup(encodingMenu);
+    QAction* useDefault = encodingMenu->addAction(QStringLiteral("Use default"));
+    useDefault->setObjectName(QStringLiteral("encodingDefaultAction"));
+    connect(useDefault, &QAction::triggered, this, [this] { SetSelectedRowsEncoding(std::nullopt); });
+    group->addAction(useDefault);
+    encodingMenu->addSeparator();
+    for (const Encoding encoding : kEncodings) {
+        QAction* action = encodingMenu->addAction(QString::fromLatin1(EncodingName(encoding)));
+        action->setObjectName(QStringLiteral("encoding%1Action").arg(QString::fromLatin1(EncodingName(encoding))));
+        connect(action, &QAction::triggered, this, [this, encoding] { SetSelectedRowsEncoding(encoding); });
+        group->addAction(action);
+    }
+    imageTable->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(imageTable, &QWidget::customContextMenuRequested, this, [this](const QPoint& pAt) {
+        if (!SelectedRows().empty()) {
+            encodingMenu->popup(imageTable->viewport()->mapToGlobal(pAt));
+        }
+    });
+}
+
+void MainWindow::SetSelectedRowsEncoding(std::optional<Encoding> pEncoding) {
+    m_listResourceItems.SetEncodingOverride(SelectedRows(), pEncoding);
+    m_model->EncodingsChanged();
+    UpdatePreview();
 }
 
 void MainWindow::InitializeStatusBar() {
@@ -435,7 +506,8 @@ void MainWindow::InitializeTabOrder() {
     setTabOrder(addButton, removeButton);
     setTabOrder(removeButton, compressBox);
     setTabOrder(compressBox, qualitySlider);
-    setTabOrder(qualitySlider, convertButton);
+    setTabOrder(qualitySlider, encodingBox);
+    setTabOrder(encodingBox, convertButton);
     setTabOrder(convertButton, showFolderButton);
     setTabOrder(showFolderButton, stopButton);
     imageTable->setFocus();
@@ -491,6 +563,7 @@ void MainWindow::InitImageTable() {
     imageTable->setColumnWidth(kThumbnailColumn, ImageSurvey::kThumbnailSide + 12);
     imageTable->setColumnWidth(kDimensionsColumn, scale.X(kDimensionsWidth));
     imageTable->setColumnWidth(kInMovieColumn, scale.X(kInMovieWidth));
+    imageTable->setColumnWidth(ResourceTableModel::kEncodingColumn, scale.X(kEncodingWidth));
     header->setSectionResizeMode(kThumbnailColumn, QHeaderView::Fixed);
     header->moveSection(header->visualIndex(kThumbnailColumn), 0);  // the picture first, as a file manager shows it
     for (QAction* action : {renameAction, removeAction, moveUpAction, moveDownAction}) {
@@ -654,12 +727,14 @@ void MainWindow::onConvert() {
     request.OutputPath = ToPath(path);
     request.CompFlag = compressBox->isChecked();
     request.JpegQuality = CurrentOptions().JpegQuality;
+    request.Mode = CurrentOptions().Mode;
     request.Cache = m_cache.get();  // what the preview and the sizes encoded is not encoded again
     m_listResourceItems.ClearFailures();
     m_model->Refresh();
     statusBar->clearMessage();
     ShowResultField(false);
-    auto worker = std::make_unique<ConversionWorker>(*this, std::move(request), m_listResourceItems.Snapshot());
+    auto worker =
+        std::make_unique<ConversionWorker>(*this, request, m_listResourceItems.Snapshot(request.BitmapOptions()));
     m_latestWorker = worker.get();
     m_listWorkers.push_back(std::move(worker));
     m_latestWorker->Start();

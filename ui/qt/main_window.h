@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "ui/model/resource_list.h"
 
 class QCheckBox;
+class QComboBox;
+class QVBoxLayout;
 class QDragEnterEvent;
 class QDropEvent;
 class QFrame;
@@ -146,8 +149,12 @@ private:
     void ClearSortIndicator();
     void UpdateConversionActions();
     EncodingOptions CurrentOptions() const;
+    EncodingOptions OptionsFor(const ResourceItem& pItem) const;
     void UpdatePreview();
     void UpdateMovieSize();
+    // The encoding choice beside the quality, and the rows' own encodings.
+    void InitializeEncoding(QWidget* pOptions, QVBoxLayout* pColumn);
+    void SetSelectedRowsEncoding(std::optional<Encoding> pEncoding);
 
     ResourceList m_listResourceItems;
     std::vector<std::unique_ptr<ConversionWorker>> m_listWorkers;
@@ -191,6 +198,9 @@ private:
     QLabel* qualityLabel = nullptr;
     QLabel* qualityValue = nullptr;
     QSlider* qualitySlider = nullptr;
+    QLabel* encodingLabel = nullptr;
+    QComboBox* encodingBox = nullptr;
+    QMenu* encodingMenu = nullptr;  // a row's context menu: "Use default" and the four encodings
     QPushButton* convertButton = nullptr;
     QStatusBar* statusBar = nullptr;
     ElidedLabel* statusLabel = nullptr;

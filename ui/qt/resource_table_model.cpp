@@ -106,6 +106,22 @@ void ResourceTableModel::OnSurveyUpdated(const QString& pFile) {
     }
 }
 
+QVariant ResourceTableModel::EncodingData(int pRow, int pRole) const {
+    const std::optional<Encoding>& own = m_list->Items()[static_cast<std::size_t>(pRow)].EncodingOverride();
+    switch (pRole) {
+    case Qt::DisplayRole:
+        return QString::fromLatin1(EncodingName(own.value_or(m_defaultEncoding))) +
+               (own ? QStringLiteral(" (own)") : QString());
+    case Qt::ToolTipRole:
+        return own ? QStringLiteral("Chosen for this image (right-click to change)")
+                   : QStringLiteral("The window's encoding (right-click to choose one for this image)");
+    case Qt::TextAlignmentRole:
+        return Alignment(kEncodingColumn);
+    default:
+        return {};
+    }
+}
+
 QVariant ResourceTableModel::SurveyData(int pRow, int pColumn, int pRole) const {
     if (m_survey == nullptr || m_list == nullptr || static_cast<std::size_t>(pRow) >= m_list->Size()) {
         return {};
@@ -166,6 +182,17 @@ int ResourceTableModel::columnCount(const QModelIndex& pParent) const {
     return pParent.isValid() ? 0 : kTableColumnCount;
 }
 
+void ResourceTableModel::SetDefaultEncoding(Encoding pEncoding) {
+    m_defaultEncoding = pEncoding;
+    EncodingsChanged();
+}
+
+void ResourceTableModel::EncodingsChanged() {
+    if (rowCount() > 0) {
+        emit dataChanged(index(0, kEncodingColumn), index(rowCount() - 1, kEncodingColumn));
+    }
+}
+
 QString ResourceTableModel::Text(int pRow, int pColumn) const {
     return QString::fromStdString(m_list->RowText(static_cast<std::size_t>(pRow), static_cast<std::size_t>(pColumn)));
 }
@@ -182,6 +209,9 @@ QVariant ResourceTableModel::ToolTip(int pRow, int pColumn) const {
 QVariant ResourceTableModel::data(const QModelIndex& pIndex, int pRole) const {
     if (m_list == nullptr || !checkIndex(pIndex, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
         return {};
+    }
+    if (pIndex.column() == kEncodingColumn) {
+        return EncodingData(pIndex.row(), pRole);
     }
     if (pIndex.column() >= kThumbnailColumn) {
         return pRole == Qt::TextAlignmentRole ? Alignment(pIndex.column())
@@ -206,6 +236,9 @@ QVariant ResourceTableModel::data(const QModelIndex& pIndex, int pRole) const {
 QVariant ResourceTableModel::headerData(int pSection, Qt::Orientation pOrientation, int pRole) const {
     if (pOrientation != Qt::Horizontal || pSection < 0 || pSection >= kTableColumnCount) {
         return {};
+    }
+    if (pRole == Qt::DisplayRole && pSection == kEncodingColumn) {
+        return QStringLiteral("Encoding");
     }
     if (pRole == Qt::DisplayRole) {
         switch (pSection) {

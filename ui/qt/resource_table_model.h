@@ -22,7 +22,7 @@ class ImageSurvey;
 inline constexpr int kThumbnailColumn = static_cast<int>(kColumnCount);
 inline constexpr int kDimensionsColumn = kThumbnailColumn + 1;
 inline constexpr int kInMovieColumn = kThumbnailColumn + 2;
-inline constexpr int kTableColumnCount = kThumbnailColumn + 3;
+inline constexpr int kTableColumnCount = kThumbnailColumn + 4;  // the Encoding column last
 
 // Shows the item list in the window's image table. Texts are read from the
 // list when the view asks (only the rows on screen), so that a list of
@@ -39,6 +39,11 @@ public:
 
     void Rebuild();
     void Refresh();
+    // The encoding rows without one of their own show (the window's choice).
+    void SetDefaultEncoding(Encoding pEncoding);
+    static constexpr int kEncodingColumn = kInMovieColumn + 1;  // after the survey's columns
+    // Rows' own encodings changed: their Encoding cells are shown afresh.
+    void EncodingsChanged();
     // Lets go of the list for good, showing no rows: for an owner that goes
     // before its views do (an open name editor then commits to nothing).
     void Detach();
@@ -77,6 +82,7 @@ private:
     QString Text(int pRow, int pColumn) const;
     QVariant ToolTip(int pRow, int pColumn) const;
     QVariant SurveyData(int pRow, int pColumn, int pRole) const;
+    QVariant EncodingData(int pRow, int pRole) const;
     void TellSurvey();
     void OnSurveyUpdated(const QString& pFile);
 
@@ -84,6 +90,7 @@ private:
     std::vector<RowMark> m_marks;
     ImageSurvey* m_survey = nullptr;
     QHash<QString, int> m_rowOf;  // native path -> row
+    Encoding m_defaultEncoding = Encoding::Jpeg;
 };
 
 }  // namespace veldrin

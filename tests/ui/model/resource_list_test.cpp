@@ -246,6 +246,34 @@ TEST_F(ResourceListTest, SnapshotCarriesPathAndInstanceNameInListOrder) {
     EXPECT_EQ(entries[1].InstanceName, u"y");
 }
 
+// An entry with its own encoding carries the window's options with that
+// encoding; the others carry none, so the conversion's own apply.
+TEST_F(ResourceListTest, SnapshotCarriesTheEntriesOwnEncodings) {
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        m_list.AddItem(m_dir.File(name, 1));
+    }
+    m_list.SetEncodingOverride({0, 2, 7}, Encoding::Png);  // a row past the end is ignored
+    m_list.SetEncodingOverride({2}, Encoding::Auto);
+    EncodingOptions window;
+    window.JpegQuality = 40;
+    window.KeepJpeg = true;
+    const auto entries = m_list.Snapshot(window);
+    ASSERT_EQ(entries.size(), 3u);
+    ASSERT_TRUE(entries[0].Options.has_value());
+    EXPECT_EQ(entries[0].Options->Mode, Encoding::Png);
+    EXPECT_EQ(entries[0].Options->JpegQuality, 40);
+    EXPECT_TRUE(entries[0].Options->KeepJpeg);
+    EXPECT_FALSE(entries[1].Options.has_value());
+    ASSERT_TRUE(entries[2].Options.has_value());
+    EXPECT_EQ(entries[2].Options->Mode, Encoding::Auto);
+    EXPECT_FALSE(m_list.Snapshot()[0].Options.has_value());
+
+    m_list.SetEncodingOverride({0, 2}, std::nullopt);
+    for (const auto& entry : m_list.Snapshot(window)) {
+        EXPECT_FALSE(entry.Options.has_value());
+    }
+}
+
 TEST_F(ResourceListTest, RenameChangesTheNameTheConversionUsesAndRefusesAnEmptyOne) {
     m_list.AddItem(m_dir.File("logo.png", 1));
     EXPECT_TRUE(m_list.Rename(0, u"banner"));

@@ -236,15 +236,15 @@ TEST_F(MainWindowTest, MenusCarryTheirAccessKeysAndShortcuts) {
 TEST_F(MainWindowTest, TabOrderFollowsTheDesign) {
     Texts order;
     QWidget* widget = List();
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
         order.push_back(widget->objectName().toStdString());
         widget = widget->nextInFocusChain();
         while (widget->focusPolicy() == Qt::NoFocus || widget->objectName().isEmpty()) {
             widget = widget->nextInFocusChain();
         }
     }
-    EXPECT_EQ(order,
-              (Texts{"imageTable", "addButton", "removeButton", "compressBox", "qualitySlider", "convertButton"}));
+    EXPECT_EQ(order, (Texts{"imageTable", "addButton", "removeButton", "compressBox", "qualitySlider", "encodingBox",
+                            "convertButton"}));
 }
 
 TEST_F(MainWindowTest, ListIsADetailsViewTheUserCanReorderButNotSort) {
@@ -258,6 +258,11 @@ TEST_F(MainWindowTest, ListIsADetailsViewTheUserCanReorderButNotSort) {
     EXPECT_EQ(list->textElideMode(), Qt::ElideMiddle);
     const LayoutScale scale(m_window.font());
     EXPECT_EQ(list->columnWidth(0), scale.X(120));
+    // The test screen is 800 pixels wide, too narrow for every column at its
+    // width; on a wider window File Name takes whatever is left over.
+    m_window.resize(m_window.width() + 300, m_window.height());
+    QCoreApplication::processEvents();
+    EXPECT_GT(list->columnWidth(1), scale.X(100));
     EXPECT_EQ(list->horizontalHeader()->length(), list->viewport()->width()) << "File Name takes the room left";
     EXPECT_EQ(list->columnWidth(2), scale.X(70));
     const QAbstractItemModel* model = list->model();

@@ -1,0 +1,160 @@
+// A JPEG file taken as it is: its segments read one by one, the metadata
+// dropped, everything that decodes the image copied byte for byte.
+//
+// Kept only when any player shows it as Veldrin does: baseline (SOF0), 8-bit,
+// Huffman-coded, one component (grey) or three read as YCbCr, 8-bit
+// quantisation tables, and no colour profile but sRGB's. Every APPn segment
+// goes (JFIF, Exif, XMP, ICC, Adobe) and every COM: without them a decoder
+// reads three components as YCbCr and one as grey, which is what the file
+// meant whenever it passed the checks above (an Adobe transform of 0, or
+// components named R, G, B, mean RGB and are refused).
+
+#include <algorithm>
+#include <string_view>
+
+#include "imaging/imaging.h"
+
+namespace veldrin {
+
+namespace {
+
+std::uint32_t Be16(std::span<const std::uint8_t> pData, std::size_t pAt) {
+    return static_cast<std::uint32_t>(pData[pAt]) << 8 | pData[pAt + 1];
+}
+
+std::uint32_t Be32(std::span<const std::uint8_t> pData, std::size_t pAt) {
+    return Be16(pData, pAt) << 16 | Be16(pData, pAt + 2);
+}
+
+bool StartsWith(std::span<const std::uint8_t> pSegment, std::string_view pText) {
+    return pSegment.size() >= pText.size() && std::equal(pText.begin(), pText.end(), pSegment.begin());
+}
+
+// Whether the profile's description names sRGB ('desc' ASCII or 'mluc' UTF-16).
+bool IsSrgbProfile(std::span<const std::uint8_t> pProfile) {
+    if (pProfile.size() < 132) {
+        return false;
+    }
+    const std::uint32_t tags = Be32(pProfile, 128);
+    for (std::size_t i = 0; i < tags && 132 + 12 * (i + 1) <= pProfile.size(); ++i) {
+        const std::size_t entry = 132 + 12 * i;
+        const std::uint32_t offset = Be32(pProfile, entry + 4);
+        const std::uint32_t size = Be32(pProfile, entry + 8);
+        if (!StartsWith(pProfile.subspan(entry), "desc") || offset > pProfile.size() ||
+            size > pProfile.size() - offset) {
+            continue;
+        }
+        std::string text;
+        for (std::uint8_t byte : pProfile.subspan(offset, size)) {
+            if (byte != 0) {  // UTF-16BE's high bytes of ASCII fall out
+                text += static_cast<char>(byte);
+            }
+        }
+        return text.find("sRGB") != std::string::npos;
+    }
+    return false;
+}
+
+struct Scan {
+    std::vector<std::uint8_t> Kept;
+    std::vector<std::uint8_t> Profile;
+    bool HasProfile = false;
+    bool Baseline = false;
+    int Components = 0;
+    std::string Refusal;
+};
+
+// One header segment (marker, body); sets Refusal when the file cannot be kept.
+void TakeSegment(Scan& pScan, std::uint8_t pMarker, std::span<const std::uint8_t> pSegment,
+                 std::span<const std::uint8_t> pBody) {
+    if (pMarker == 0xC0) {
+        pScan.Baseline = true;
+        pScan.Components = pBody.size() >= 6 ? pBody[5] : 0;
+        if (pBody.size() < 6 || pBody[0] != 8) {
+            pScan.Refusal = "not 8-bit";
+        } else if (pScan.Components == 4) {
+            pScan.Refusal = "CMYK";
+        } else if (pScan.Components != 1 && pScan.Components != 3) {
+            pScan.Refusal = "neither greyscale nor YCbCr";
+        } else if (pScan.Components == 3 && pBody.size() >= 6 + 9 && pBody[6] == 'R' && pBody[9] == 'G' &&
+                   pBody[12] == 'B') {
+            pScan.Refusal = "RGB, not YCbCr";
+        }
+    } else if (pMarker == 0xC2 || pMarker == 0xC6 || pMarker == 0xCA || pMarker == 0xCE) {
+        pScan.Refusal = "progressive";
+    } else if (pMarker >= 0xC9 && pMarker <= 0xCF) {
+        pScan.Refusal = "arithmetic coding";
+    } else if (pMarker == 0xC1) {
+        pScan.Refusal = "extended sequential, not baseline";
+    } else if (pMarker == 0xC3 || pMarker == 0xC5 || pMarker == 0xC7) {
+        pScan.Refusal = "lossless or hierarchical";
+    } else if (pMarker == 0xDB) {
+        for (std::size_t at = 0; at < pBody.size(); at += (pBody[at] >> 4) != 0 ? 129u : 65u) {
+            if ((pBody[at] >> 4) != 0) {
+                pScan.Refusal = "16-bit quantisation tables";
+            }
+        }
+    } else if (pMarker == 0xEE && StartsWith(pBody, "Adobe") && pBody.size() >= 12 && pBody[11] == 0) {
+        pScan.Refusal = "RGB, not YCbCr (Adobe transform 0)";
+    } else if (pMarker == 0xE2 && StartsWith(pBody, std::string_view("ICC_PROFILE\0", 12)) && pBody.size() >= 14) {
+        pScan.HasProfile = true;  // chunks in file order, which is their order in practice
+        pScan.Profile.insert(pScan.Profile.end(), pBody.begin() + 14, pBody.end());
+    }
+    const bool metadata = (pMarker >= 0xE0 && pMarker <= 0xEF) || pMarker == 0xFE;
+    if (!metadata) {
+        pScan.Kept.insert(pScan.Kept.end(), pSegment.begin(), pSegment.end());
+    }
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> KeepableJpeg(std::span<const std::uint8_t> pData, std::string& pWhyNot) {
+    Scan scan;
+    if (pData.size() < 4 || pData[0] != 0xFF || pData[1] != 0xD8) {
+        pWhyNot = "not a JPEG file";
+        return std::nullopt;
+    }
+    scan.Kept = {0xFF, 0xD8};
+    std::size_t at = 2;
+    while (scan.Refusal.empty()) {
+        while (at + 1 < pData.size() && pData[at] == 0xFF && pData[at + 1] == 0xFF) {
+            ++at;  // fill bytes
+        }
+        if (at + 4 > pData.size() || pData[at] != 0xFF) {
+            scan.Refusal = "unreadable segments";
+            break;
+        }
+        const std::uint8_t marker = pData[at + 1];
+        if (marker == 0xDA) {  // the scans: copied to the end of the image, as they are
+            static constexpr std::uint8_t kEoi[] = {0xFF, 0xD9};
+            const auto end = std::search(pData.begin() + static_cast<std::ptrdiff_t>(at), pData.end(), std::begin(kEoi),
+                                         std::end(kEoi));
+            if (end == pData.end()) {
+                scan.Refusal = "no end of image";
+                break;
+            }
+            scan.Kept.insert(scan.Kept.end(), pData.begin() + static_cast<std::ptrdiff_t>(at), end + 2);
+            break;
+        }
+        const std::size_t length = Be16(pData, at + 2);
+        if (length < 2 || at + 2 + length > pData.size() || (marker >= 0xD0 && marker <= 0xD9) || marker == 0x01) {
+            scan.Refusal = "unreadable segments";
+            break;
+        }
+        TakeSegment(scan, marker, pData.subspan(at, 2 + length), pData.subspan(at + 4, length - 2));
+        at += 2 + length;
+    }
+    if (scan.Refusal.empty() && !scan.Baseline) {
+        scan.Refusal = "not baseline";
+    }
+    if (scan.Refusal.empty() && scan.HasProfile && !IsSrgbProfile(scan.Profile)) {
+        scan.Refusal = "its colour profile is not sRGB";
+    }
+    if (!scan.Refusal.empty()) {
+        pWhyNot = scan.Refusal;
+        return std::nullopt;
+    }
+    return std::move(scan.Kept);
+}
+
+}  // namespace veldrin
