@@ -212,11 +212,17 @@ Bytes WriteJpeg(const Bytes& pPixels, bool pGrey) {
 Bytes IccSegment(const Bytes& pPart, unsigned pSequence, unsigned pCount) {
     static constexpr char kSignature[] = "ICC_PROFILE";  // with its NUL
     const std::size_t length = 2 + sizeof kSignature + 2 + pPart.size();
-    Bytes segment = {0xFF, 0xE2, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
-    segment.insert(segment.end(), kSignature, kSignature + sizeof kSignature);
-    segment.push_back(static_cast<std::uint8_t>(pSequence));
-    segment.push_back(static_cast<std::uint8_t>(pCount));
-    segment.insert(segment.end(), pPart.begin(), pPart.end());
+    // Sized once and filled in place (growing it piece by piece trips a GCC 12
+    // -Wstringop-overflow false positive at -O2).
+    Bytes segment(2 + length);
+    segment[0] = 0xFF;
+    segment[1] = 0xE2;
+    segment[2] = static_cast<std::uint8_t>(length >> 8);
+    segment[3] = static_cast<std::uint8_t>(length);
+    std::copy(kSignature, kSignature + sizeof kSignature, segment.begin() + 4);
+    segment[4 + sizeof kSignature] = static_cast<std::uint8_t>(pSequence);
+    segment[5 + sizeof kSignature] = static_cast<std::uint8_t>(pCount);
+    std::copy(pPart.begin(), pPart.end(), segment.begin() + 6 + sizeof kSignature);
     return segment;
 }
 
