@@ -34,8 +34,10 @@ LcmsProfile OpenProfile(std::span<const std::uint8_t> pProfile) {
     if (!profile) {
         return profile;
     }
-    // A device link or abstract profile describes no image's colour.
-    switch (cmsGetDeviceClass(profile.get())) {
+    // A device link or abstract profile describes no image's colour. The
+    // signatures are the file's own four bytes, often no value the enum
+    // names, so they are compared as numbers.
+    switch (static_cast<std::uint32_t>(cmsGetDeviceClass(profile.get()))) {
     case cmsSigInputClass:
     case cmsSigDisplayClass:
     case cmsSigOutputClass:
@@ -115,9 +117,9 @@ void ConvertProfileToSrgb(RgbaImage& pImage, std::span<const std::uint8_t> pProf
     if (!profile) {
         return;
     }
-    const cmsColorSpaceSignature space = cmsGetColorSpace(profile.get());
+    const auto space = static_cast<std::uint32_t>(cmsGetColorSpace(profile.get()));
     const bool grey = pColour == DecodedColour::Grey;
-    if (space != (grey ? cmsSigGrayData : cmsSigRgbData) || ActsAsSrgb(profile.get(), grey)) {
+    if (space != static_cast<std::uint32_t>(grey ? cmsSigGrayData : cmsSigRgbData) || ActsAsSrgb(profile.get(), grey)) {
         return;
     }
     // The output's fourth byte is alpha, which Little CMS leaves as it is.
@@ -130,7 +132,8 @@ void ConvertProfileToSrgb(RgbaImage& pImage, std::span<const std::uint8_t> pProf
 bool ConvertCmykProfileToSrgb(RgbaImage& pImage, std::span<const std::uint8_t> pProfile, bool pInverted,
                               const std::stop_token& pStop) {
     const LcmsProfile profile = OpenProfile(pProfile);
-    if (!profile || cmsGetColorSpace(profile.get()) != cmsSigCmykData) {
+    if (!profile ||
+        static_cast<std::uint32_t>(cmsGetColorSpace(profile.get())) != static_cast<std::uint32_t>(cmsSigCmykData)) {
         return false;
     }
     const LcmsTransform transform =

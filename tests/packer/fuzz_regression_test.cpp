@@ -39,6 +39,8 @@ const FuzzCase kCases[] = {
     {"gif_ends_after_descriptor.gif", "truncated GIF data"},
     // Taller than a JPEG can be: refused from the header, before decoding.
     {"gif_taller_than_jpeg.gif", "2x65535 px is larger than Veldrin accepts"},
+    // An embedded profile whose colour space is no value Little CMS names.
+    {"jpeg_profile_unknown_colour_space.jpg", nullptr},
 };
 
 void PrintTo(const FuzzCase& pCase, std::ostream* pOut) { *pOut << pCase.File; }
