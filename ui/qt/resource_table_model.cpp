@@ -65,13 +65,6 @@ void ResourceTableModel::Rebuild() {
     std::vector<RowMark> marks = MakeMarks();
     beginResetModel();
     m_marks = std::move(marks);
-    m_rowOf.clear();
-    if (m_list != nullptr) {
-        m_rowOf.reserve(static_cast<qsizetype>(m_marks.size()));
-        for (std::size_t row = 0; row < m_list->Size(); ++row) {
-            m_rowOf.insert(SurveyKey(m_list->Items()[row].FileName()), static_cast<int>(row));
-        }
-    }
     endResetModel();
     TellSurvey();
 }
@@ -97,6 +90,11 @@ void ResourceTableModel::TellSurvey() {
         }
     }
     m_survey->SetFiles(files, names);
+}
+
+int ResourceTableModel::RowOf(const QString& pFile) const {
+    const ResourceItem* item = m_list != nullptr ? m_list->Find(pFile.toStdString()) : nullptr;
+    return item != nullptr ? static_cast<int>(item - m_list->Items().data()) : -1;
 }
 
 void ResourceTableModel::OnSurveyUpdated(const QString& pFile) {
@@ -151,7 +149,6 @@ void ResourceTableModel::Detach() {
     beginResetModel();
     m_list = nullptr;
     m_marks.clear();
-    m_rowOf.clear();
     endResetModel();
     m_survey = nullptr;
 }

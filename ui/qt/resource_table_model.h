@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QHash>
 #include <QString>
 
 #include <array>
@@ -50,8 +49,8 @@ public:
     // Where the survey's columns come from; its updates reach the rows of
     // their files. The survey is told the list's files on every rebuild.
     void SetSurvey(ImageSurvey* pSurvey);
-    // The row of the file with this native path, or -1.
-    int RowOf(const QString& pFile) const { return m_rowOf.value(pFile, -1); }
+    // The row of the file with this native path, or -1 (the list's own index).
+    int RowOf(const QString& pFile) const;
 
     int rowCount(const QModelIndex& pParent = QModelIndex()) const override;
     int columnCount(const QModelIndex& pParent = QModelIndex()) const override;
@@ -89,7 +88,6 @@ private:
     ResourceList* m_list;
     std::vector<RowMark> m_marks;
     ImageSurvey* m_survey = nullptr;
-    QHash<QString, int> m_rowOf;  // native path -> row
     Encoding m_defaultEncoding = Encoding::Jpeg;
 };
 
