@@ -162,7 +162,7 @@ CollectedImages CollectImages(const std::vector<InputArgument>& pInputs, bool pN
 }
 
 std::vector<std::string> NameWarnings(const std::vector<InputImage>& pImages, bool pVerbose) {
-    std::vector<std::u16string> names;
+    std::vector<std::u16string_view> names;
     names.reserve(pImages.size());
     for (const InputImage& image : pImages) {
         names.push_back(image.Name);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
+#include <unordered_map>
 
 #include "base/utf.h"
 
@@ -31,9 +31,10 @@ std::string_view ExtensionOf(std::string_view pPath) {
     return name.substr(dot);
 }
 
-std::vector<std::size_t> FirstWithSameName(std::span<const std::u16string> pNames) {
+std::vector<std::size_t> FirstWithSameName(std::span<const std::u16string_view> pNames) {
     std::vector<std::size_t> first(pNames.size(), kUnique);
-    std::map<std::u16string_view, std::size_t> seen;
+    std::unordered_map<std::u16string_view, std::size_t> seen;
+    seen.reserve(pNames.size());
     for (std::size_t i = 0; i < pNames.size(); ++i) {
         const auto [at, inserted] = seen.emplace(pNames[i], i);
         if (!inserted) {

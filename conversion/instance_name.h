@@ -25,7 +25,7 @@ std::string_view ExtensionOf(std::string_view pPath);
 // kUnique. A movie holds both images, but a lookup by name finds only the
 // first, so the front ends warn about the others.
 inline constexpr std::size_t kUnique = static_cast<std::size_t>(-1);
-std::vector<std::size_t> FirstWithSameName(std::span<const std::u16string> pNames);
+std::vector<std::size_t> FirstWithSameName(std::span<const std::u16string_view> pNames);
 
 // Whether ActionScript can write the name as a plain identifier
 // (`lib.logo`): a letter, '_' or '$' first, then letters, digits, '_' or '$',

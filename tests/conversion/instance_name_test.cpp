@@ -9,9 +9,9 @@ namespace veldrin {
 namespace {
 
 TEST(FirstWithSameName, PointsLaterNamesAtTheFirstOfTheirKind) {
-    const std::vector<std::u16string> names = {u"logo", u"icon", u"logo", u"Logo", u"icon", u"logo", u""};
+    const std::vector<std::u16string_view> names = {u"logo", u"icon", u"logo", u"Logo", u"icon", u"logo", u""};
     EXPECT_EQ(FirstWithSameName(names), (std::vector<std::size_t>{kUnique, kUnique, 0, kUnique, 1, 0, kUnique}));
-    EXPECT_TRUE(FirstWithSameName(std::vector<std::u16string>{}).empty());
+    EXPECT_TRUE(FirstWithSameName(std::vector<std::u16string_view>{}).empty());
 }
 
 struct IdentifierCase {

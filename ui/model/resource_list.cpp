@@ -219,7 +219,7 @@ void AddLine(std::string& pText, const std::string& pLine) {
 }  // namespace
 
 std::vector<RowMark> RowMarks(const ResourceList& pList) {
-    std::vector<std::u16string> names;
+    std::vector<std::u16string_view> names;
     names.reserve(pList.Size());
     for (const ResourceItem& item : pList.Items()) {
         names.push_back(item.InstanceName());

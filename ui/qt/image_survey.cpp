@@ -105,25 +105,7 @@ void ImageSurvey::SetFiles(const std::vector<std::filesystem::path>& pFiles,
     for (std::size_t i = 0; i < pFiles.size(); ++i) {
         const QString key = SurveyKey(pFiles[i]);
         listed.insert(key);
-        auto found = m_entries.find(key);
-        if (found == m_entries.end()) {
-            found = m_entries.insert(key, Entry{});
-            found->Name = pNames[i];
-            {
-                const std::lock_guard lock(m_shared->Mutex);
-                m_shared->Wanted.insert(key);
-            }
-            ++m_iThumbnailsPending;
-            ++m_iSizesPending;
-            QueueThumbnail(key, kThumbnailPriority);
-            QueueSize(key, *found);
-        } else if (found->Name != pNames[i]) {
-            // The name is part of the symbol's bytes: sized again (the bitmap is kept).
-            found->Name = pNames[i];
-            if (found->Facts.Decoded && !found->Facts.Failed) {
-                QueueSize(key, *found);
-            }
-        }
+        Take(key, pNames[i]);
     }
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         if (listed.contains(it.key())) {
@@ -138,6 +120,37 @@ void ImageSurvey::SetFiles(const std::vector<std::filesystem::path>& pFiles,
     m_shared->Wanted = std::move(listed);
     for (auto it = m_shared->ThumbStarted.begin(); it != m_shared->ThumbStarted.end();) {
         it = m_shared->Wanted.contains(*it) ? std::next(it) : m_shared->ThumbStarted.erase(it);
+    }
+}
+
+void ImageSurvey::AddFiles(const std::vector<std::filesystem::path>& pFiles,
+                           const std::vector<std::u16string>& pNames) {
+    for (std::size_t i = 0; i < pFiles.size(); ++i) {
+        Take(SurveyKey(pFiles[i]), pNames[i]);
+    }
+}
+
+// A listed file under its instance name: a new one is queued for its
+// thumbnail and size; a known one under another name is sized again, since
+// the name is part of the symbol's bytes (the bitmap is kept).
+void ImageSurvey::Take(const QString& pKey, const std::u16string& pName) {
+    auto found = m_entries.find(pKey);
+    if (found == m_entries.end()) {
+        found = m_entries.insert(pKey, Entry{});
+        found->Name = pName;
+        {
+            const std::lock_guard lock(m_shared->Mutex);
+            m_shared->Wanted.insert(pKey);
+        }
+        ++m_iThumbnailsPending;
+        ++m_iSizesPending;
+        QueueThumbnail(pKey, kThumbnailPriority);
+        QueueSize(pKey, *found);
+    } else if (found->Name != pName) {
+        found->Name = pName;
+        if (found->Facts.Decoded && !found->Facts.Failed) {
+            QueueSize(pKey, *found);
+        }
     }
 }
 

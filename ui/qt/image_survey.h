@@ -48,6 +48,8 @@ public:
     // The files listed now, with their instance names: new ones are queued,
     // facts and queued work of removed ones go.
     void SetFiles(const std::vector<std::filesystem::path>& pFiles, const std::vector<std::u16string>& pNames);
+    // Files added to the list, the others untouched: costs only the new ones.
+    void AddFiles(const std::vector<std::filesystem::path>& pFiles, const std::vector<std::u16string>& pNames);
     // Sizes made at other options are forgotten and made again.
     void SetOptions(const EncodingOptions& pOptions);
     const EncodingOptions& Options() const { return m_options; }
@@ -73,6 +75,7 @@ private:
         bool Hurried = false;
     };
 
+    void Take(const QString& pKey, const std::u16string& pName);
     void QueueThumbnail(const QString& pKey, int pPriority);
     void QueueSize(const QString& pKey, const Entry& pEntry);
     void OnThumbnail(const QString& pKey, QImage pThumb, std::uint32_t pWidth, std::uint32_t pHeight, bool pFailed);

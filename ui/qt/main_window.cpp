@@ -684,7 +684,7 @@ void MainWindow::AddInSlices(QStringList pFiles, qsizetype pFrom) {
     for (qsizetype i = pFrom; i < end; ++i) {
         AddItem(pFiles[i]);
     }
-    RebuildRows();
+    m_model->RowsAppended();
     if (end < pFiles.size()) {
         QMetaObject::invokeMethod(
             this, [this, files = std::move(pFiles), end]() mutable { AddInSlices(std::move(files), end); },
@@ -709,7 +709,7 @@ void MainWindow::onRename() {
 // so that Alt+Up pressed again moves them further.
 void MainWindow::MoveRows(const std::set<std::size_t>& pMoved) {
     ClearSortIndicator();
-    RebuildRows();
+    m_model->RowsReordered();
     SelectRows(pMoved);
 }
 
@@ -763,7 +763,7 @@ void MainWindow::onHeaderClicked(int pColumn) {
         return;  // the survey's columns do not sort the list
     }
     m_listResourceItems.SortByColumn(static_cast<std::size_t>(pColumn));
-    RebuildRows();
+    m_model->RowsReordered();
     // The switch on means the last click sorted descending.
     const bool descending = m_listResourceItems.ColumnSwitches().at(static_cast<std::size_t>(pColumn));
     imageTable->horizontalHeader()->setSortIndicator(pColumn, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
@@ -811,7 +811,7 @@ void MainWindow::OnDragDrop(QDropEvent* pEvent) {
     std::size_t alreadyListed = 0;
     AddFiles(dropped.Images, alreadyListed);
     if (!urls.isEmpty()) {
-        RebuildRows();
+        m_model->RowsAppended();
     }
     const std::string skipped = SkippedText(dropped, alreadyListed);
     if (!skipped.empty()) {

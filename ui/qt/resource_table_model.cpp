@@ -5,6 +5,8 @@
 #include <QMimeData>
 #include <QStyle>
 
+#include <cstddef>
+#include <iterator>
 #include <utility>
 
 #include "ui/model/size_text.h"
@@ -62,34 +64,57 @@ std::vector<RowMark> ResourceTableModel::MakeMarks() const {
 }
 
 void ResourceTableModel::Rebuild() {
+    RowsReordered();
+    TellSurvey(0);
+}
+
+// Existing rows keep their marks as they are (a later refresh compares
+// against them): a row added at the end marks itself, never an earlier one.
+void ResourceTableModel::RowsAppended() {
+    const std::size_t from = m_marks.size();
+    if (m_list == nullptr || m_list->Size() <= from) {
+        Refresh();
+        return;
+    }
+    std::vector<RowMark> marks = MakeMarks();
+    beginInsertRows(QModelIndex(), static_cast<int>(from), static_cast<int>(marks.size() - 1));
+    m_marks.insert(m_marks.end(), std::make_move_iterator(marks.begin() + static_cast<std::ptrdiff_t>(from)),
+                   std::make_move_iterator(marks.end()));
+    endInsertRows();
+    TellSurvey(from);
+}
+
+void ResourceTableModel::RowsReordered() {
     std::vector<RowMark> marks = MakeMarks();
     beginResetModel();
     m_marks = std::move(marks);
     endResetModel();
-    TellSurvey();
 }
 
 void ResourceTableModel::SetSurvey(ImageSurvey* pSurvey) {
     m_survey = pSurvey;
     connect(m_survey, &ImageSurvey::Updated, this, &ResourceTableModel::OnSurveyUpdated);
-    TellSurvey();
+    TellSurvey(0);
 }
 
-void ResourceTableModel::TellSurvey() {
+// The files from row pFrom on; from the first row, that is the whole list and
+// the survey forgets what is no longer in it.
+void ResourceTableModel::TellSurvey(std::size_t pFrom) {
     if (m_survey == nullptr) {
         return;
     }
     std::vector<std::filesystem::path> files;
     std::vector<std::u16string> names;
-    if (m_list != nullptr) {
-        files.reserve(m_list->Size());
-        names.reserve(m_list->Size());
-        for (const ResourceItem& item : m_list->Items()) {
-            files.push_back(item.FileName());
-            names.push_back(item.InstanceName());
-        }
+    const std::size_t size = m_list != nullptr ? m_list->Size() : 0;
+    for (std::size_t row = pFrom; row < size; ++row) {
+        files.push_back(m_list->Items()[row].FileName());
+        names.push_back(m_list->Items()[row].InstanceName());
     }
-    m_survey->SetFiles(files, names);
+    if (pFrom == 0) {
+        m_survey->SetFiles(files, names);
+    } else {
+        m_survey->AddFiles(files, names);
+    }
 }
 
 int ResourceTableModel::RowOf(const QString& pFile) const {
@@ -278,7 +303,7 @@ bool ResourceTableModel::setData(const QModelIndex& pIndex, const QVariant& pVal
     }
     emit dataChanged(pIndex.siblingAtColumn(0), pIndex.siblingAtColumn(columnCount() - 1));
     Refresh();  // other rows' same-name marks may come or go
-    TellSurvey();
+    TellSurvey(0);
     emit Renamed();
     return true;
 }

@@ -27,9 +27,11 @@ inline constexpr int kTableColumnCount = kThumbnailColumn + 4;  // the Encoding 
 // list when the view asks (only the rows on screen), so that a list of
 // thousands is shown at once; the rows' marks are a copy: Rebuild() makes them
 // afresh all at once (row i always shows entry i), Refresh() updates them in
-// place when only marks changed. An edit of the first column renames the entry
-// through the list's rule; rows dragged within the table are handed to the
-// window as a move.
+// place when only marks changed. Rows added at the end or put in another order
+// cost less (RowsAppended(), RowsReordered()): a list of tens of thousands
+// added a slice at a time pays each slice for its own rows, not the list's.
+// An edit of the first column renames the entry through the list's rule; rows
+// dragged within the table are handed to the window as a move.
 class ResourceTableModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -38,6 +40,12 @@ public:
 
     void Rebuild();
     void Refresh();
+    // The list grew at its end, nothing else changed: the new rows are
+    // inserted and only their files told to the survey.
+    void RowsAppended();
+    // The list's entries changed places, no file came or went and no name
+    // changed: the rows are shown afresh, the survey is not told.
+    void RowsReordered();
     // The encoding rows without one of their own show (the window's choice).
     void SetDefaultEncoding(Encoding pEncoding);
     static constexpr int kEncodingColumn = kInMovieColumn + 1;  // after the survey's columns
@@ -47,7 +55,8 @@ public:
     // before its views do (an open name editor then commits to nothing).
     void Detach();
     // Where the survey's columns come from; its updates reach the rows of
-    // their files. The survey is told the list's files on every rebuild.
+    // their files. The survey is told the list's files on every rebuild
+    // (of added files only, when rows were appended).
     void SetSurvey(ImageSurvey* pSurvey);
     // The row of the file with this native path, or -1 (the list's own index).
     int RowOf(const QString& pFile) const;
@@ -82,7 +91,7 @@ private:
     QVariant ToolTip(int pRow, int pColumn) const;
     QVariant SurveyData(int pRow, int pColumn, int pRole) const;
     QVariant EncodingData(int pRow, int pRole) const;
-    void TellSurvey();
+    void TellSurvey(std::size_t pFrom);
     void OnSurveyUpdated(const QString& pFile);
 
     ResourceList* m_list;

@@ -1,9 +1,11 @@
 #include <QAction>
+#include <QHeaderView>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QThread>
 
 #include <cmath>
+#include <map>
 
 #include "conversion/bitmap_cache.h"
 #include "packer/bitmap_readback.h"
@@ -223,6 +225,45 @@ TEST_F(PreviewTest, RowsComeAtOnceAndFillIn) {
     EXPECT_EQ(m_window.Survey().SizesPending(), 0u);
     QTest::qWait(300);
     EXPECT_EQ(model->rowCount(), 0);
+}
+
+// Rows added to a list that already has some are inserted after them: their
+// files are surveyed like the first ones, only the newcomer with a name taken
+// is marked, and after a sort every row still shows its own file's facts.
+TEST_F(PreviewTest, RowsAddedLaterFillInAndKeepTheirFactsThroughASort) {
+    std::filesystem::create_directories(m_dir.Path() / "a");
+    std::filesystem::create_directories(m_dir.Path() / "b");
+    const std::map<std::filesystem::path, int> sides = {{WriteIcon("a/logo.png", 20, 1), 20},
+                                                        {WriteIcon("a/icon.png", 24, 2), 24},
+                                                        {WriteIcon("b/logo.png", 28, 3), 28},
+                                                        {WriteIcon("b/zz.png", 36, 4), 36}};
+    Add({m_dir.Path() / "a/logo.png", m_dir.Path() / "a/icon.png"});
+    ASSERT_TRUE(WaitForSizes());
+    Add({m_dir.Path() / "b/logo.png", m_dir.Path() / "a/icon.png", m_dir.Path() / "b/zz.png"});
+    const QAbstractItemModel* model = List()->model();
+    ASSERT_EQ(model->rowCount(), 4);
+    ASSERT_TRUE(WaitUntil([&] { return !m_window.CheckingImages(); }));
+    ASSERT_TRUE(WaitForSizes());
+    const auto expectFacts = [&](const char* pWhen) {
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const int side = sides.at(m_window.Items().Items()[static_cast<std::size_t>(row)].FileName());
+            EXPECT_EQ(model->index(row, kDimensionsColumn).data().toString(), QStringLiteral("%1 × %1").arg(side))
+                << pWhen << ", row " << row;
+            EXPECT_FALSE(model->index(row, kThumbnailColumn).data(Qt::DecorationRole).isNull()) << pWhen << row;
+            EXPECT_FALSE(model->index(row, kInMovieColumn).data().toString().isEmpty()) << pWhen << row;
+        }
+    };
+    expectFacts("added");
+    EXPECT_TRUE(model->index(0, 0).data(Qt::DecorationRole).isNull());
+    EXPECT_TRUE(model->index(1, 0).data(Qt::DecorationRole).isNull());
+    EXPECT_FALSE(model->index(2, 0).data(Qt::DecorationRole).isNull()) << "b/logo.png takes a name already taken";
+    EXPECT_EQ(model->index(2, 0).data(Qt::ToolTipRole).toString(),
+              "Row 1 has the instance name \"logo\" too: only the first is reachable by that name");
+    EXPECT_TRUE(model->index(3, 0).data(Qt::DecorationRole).isNull());
+    List()->horizontalHeader()->sectionClicked(1);  // file names descending: b/zz.png first
+    ASSERT_EQ(model->rowCount(), 4);
+    EXPECT_EQ(m_window.Items().Items()[0].FileName().filename(), "zz.png");
+    expectFacts("sorted");
 }
 
 TEST_F(PreviewTest, TheViewMenuHidesAndShowsThePreview) {
