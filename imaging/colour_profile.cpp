@@ -106,20 +106,36 @@ void TransformInBands(cmsHTRANSFORM pTransform, RgbaImage& pImage, const std::st
 
 constexpr std::string_view kIccSignature{"ICC_PROFILE\0", 12};
 
+// The profile, when it moves colours of pixels decoded as pGrey says; null
+// for one Little CMS cannot read, one for another colour space and one that
+// acts as sRGB, all of which leave the pixels as they are.
+LcmsProfile ProfileThatMovesColours(std::span<const std::uint8_t> pProfile, bool pGrey) {
+    if (pProfile.empty()) {
+        return nullptr;
+    }
+    LcmsProfile profile = OpenProfile(pProfile);
+    if (!profile) {
+        return nullptr;
+    }
+    const auto space = static_cast<std::uint32_t>(cmsGetColorSpace(profile.get()));
+    if (space != static_cast<std::uint32_t>(pGrey ? cmsSigGrayData : cmsSigRgbData) ||
+        ActsAsSrgb(profile.get(), pGrey)) {
+        return nullptr;
+    }
+    return profile;
+}
+
 }  // namespace
+
+bool ProfileMovesColours(std::span<const std::uint8_t> pProfile, DecodedColour pColour) {
+    return ProfileThatMovesColours(pProfile, pColour == DecodedColour::Grey) != nullptr;
+}
 
 void ConvertProfileToSrgb(RgbaImage& pImage, std::span<const std::uint8_t> pProfile, DecodedColour pColour,
                           const std::stop_token& pStop) {
-    if (pProfile.empty()) {
-        return;
-    }
-    const LcmsProfile profile = OpenProfile(pProfile);
-    if (!profile) {
-        return;
-    }
-    const auto space = static_cast<std::uint32_t>(cmsGetColorSpace(profile.get()));
     const bool grey = pColour == DecodedColour::Grey;
-    if (space != static_cast<std::uint32_t>(grey ? cmsSigGrayData : cmsSigRgbData) || ActsAsSrgb(profile.get(), grey)) {
+    const LcmsProfile profile = ProfileThatMovesColours(pProfile, grey);
+    if (!profile) {
         return;
     }
     // The output's fourth byte is alpha, which Little CMS leaves as it is.

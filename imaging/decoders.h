@@ -44,6 +44,9 @@ enum class DecodedColour { Rgb, Grey };
 // space than pColour, and one that acts as sRGB leave the pixels as they are.
 void ConvertProfileToSrgb(RgbaImage& pImage, std::span<const std::uint8_t> pProfile, DecodedColour pColour,
                           const std::stop_token& pStop);
+// Whether ConvertProfileToSrgb would move any colour: false for no profile,
+// an sRGB one (told by what it does, not by its name) and those it ignores.
+bool ProfileMovesColours(std::span<const std::uint8_t> pProfile, DecodedColour pColour);
 
 // The same for CMYK pixels as TurboJPEG gives them (pInverted: Adobe's, 0 is
 // full ink), which become opaque RGBA. False, pixels untouched, when the

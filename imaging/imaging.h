@@ -133,7 +133,8 @@ std::vector<std::uint8_t> ToArgb(const RgbaImage& pImage, std::stop_token pStop 
 // The JPEG file's own bytes for a movie that keeps it as it is: APPn and COM
 // segments dropped, every other segment and the entropy-coded data unchanged,
 // nothing after the end of image. Only a baseline, 8-bit, Huffman-coded file
-// in greyscale or YCbCr with no colour profile but sRGB qualifies; otherwise
+// in greyscale or YCbCr with no colour profile that moves a colour (none, or
+// one that acts as sRGB) qualifies; otherwise
 // nullopt, and pWhyNot says why ("progressive", "CMYK", ...).
 std::optional<std::vector<std::uint8_t>> KeepableJpeg(std::span<const std::uint8_t> pData, std::string& pWhyNot);
 

@@ -3,8 +3,9 @@
 //
 // Kept only when any player shows it as Veldrin does: baseline (SOF0), 8-bit,
 // Huffman-coded, one component (grey) or three read as YCbCr, 8-bit
-// quantisation tables, and no colour profile but sRGB's. Every APPn segment
-// goes (JFIF, Exif, XMP, ICC, Adobe) and every COM: without them a decoder
+// quantisation tables, and no colour profile that moves a colour (none, or
+// one that acts as sRGB, whatever its name). Every APPn segment goes (JFIF,
+// Exif, XMP, ICC, Adobe) and every COM: without them a decoder
 // reads three components as YCbCr and one as grey, which is what the file
 // meant whenever it passed the checks above (an Adobe transform of 0, or
 // components named R, G, B, mean RGB and are refused).
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "imaging/decoders.h"
 #include "imaging/imaging.h"
 
 namespace veldrin {
@@ -22,43 +24,12 @@ std::uint32_t Be16(std::span<const std::uint8_t> pData, std::size_t pAt) {
     return static_cast<std::uint32_t>(pData[pAt]) << 8 | pData[pAt + 1];
 }
 
-std::uint32_t Be32(std::span<const std::uint8_t> pData, std::size_t pAt) {
-    return Be16(pData, pAt) << 16 | Be16(pData, pAt + 2);
-}
-
 bool StartsWith(std::span<const std::uint8_t> pSegment, std::string_view pText) {
     return pSegment.size() >= pText.size() && std::equal(pText.begin(), pText.end(), pSegment.begin());
 }
 
-// Whether the profile's description names sRGB ('desc' ASCII or 'mluc' UTF-16).
-bool IsSrgbProfile(std::span<const std::uint8_t> pProfile) {
-    if (pProfile.size() < 132) {
-        return false;
-    }
-    const std::uint32_t tags = Be32(pProfile, 128);
-    for (std::size_t i = 0; i < tags && 132 + 12 * (i + 1) <= pProfile.size(); ++i) {
-        const std::size_t entry = 132 + 12 * i;
-        const std::uint32_t offset = Be32(pProfile, entry + 4);
-        const std::uint32_t size = Be32(pProfile, entry + 8);
-        if (!StartsWith(pProfile.subspan(entry), "desc") || offset > pProfile.size() ||
-            size > pProfile.size() - offset) {
-            continue;
-        }
-        std::string text;
-        for (std::uint8_t byte : pProfile.subspan(offset, size)) {
-            if (byte != 0) {  // UTF-16BE's high bytes of ASCII fall out
-                text += static_cast<char>(byte);
-            }
-        }
-        return text.find("sRGB") != std::string::npos;
-    }
-    return false;
-}
-
 struct Scan {
     std::vector<std::uint8_t> Kept;
-    std::vector<std::uint8_t> Profile;
-    bool HasProfile = false;
     bool Baseline = false;
     int Components = 0;
     std::string Refusal;
@@ -96,9 +67,6 @@ void TakeSegment(Scan& pScan, std::uint8_t pMarker, std::span<const std::uint8_t
         }
     } else if (pMarker == 0xEE && StartsWith(pBody, "Adobe") && pBody.size() >= 12 && pBody[11] == 0) {
         pScan.Refusal = "RGB, not YCbCr (Adobe transform 0)";
-    } else if (pMarker == 0xE2 && StartsWith(pBody, std::string_view("ICC_PROFILE\0", 12)) && pBody.size() >= 14) {
-        pScan.HasProfile = true;  // chunks in file order, which is their order in practice
-        pScan.Profile.insert(pScan.Profile.end(), pBody.begin() + 14, pBody.end());
     }
     const bool metadata = (pMarker >= 0xE0 && pMarker <= 0xEF) || pMarker == 0xFE;
     if (!metadata) {
@@ -147,7 +115,10 @@ std::optional<std::vector<std::uint8_t>> KeepableJpeg(std::span<const std::uint8
     if (scan.Refusal.empty() && !scan.Baseline) {
         scan.Refusal = "not baseline";
     }
-    if (scan.Refusal.empty() && scan.HasProfile && !IsSrgbProfile(scan.Profile)) {
+    // The profile goes with the other metadata: kept only when decoding the
+    // file would not have moved its colours either.
+    if (scan.Refusal.empty() &&
+        ProfileMovesColours(JpegIccProfile(pData), scan.Components == 1 ? DecodedColour::Grey : DecodedColour::Rgb)) {
         scan.Refusal = "its colour profile is not sRGB";
     }
     if (!scan.Refusal.empty()) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -441,6 +442,46 @@ TEST(JpegProfile, SrgbTaggedImagesAreUnchanged) {
     Bytes stripped(file.begin(), at);
     stripped.insert(stripped.end(), at + 2 + (at[2] << 8 | at[3]), file.end());
     EXPECT_EQ(Decoded(file), Decoded(stripped));
+}
+
+// Profiles that name themselves falsely: a file is kept as it is (its profile
+// dropped) only when decoding it would not have moved its colours either.
+Profile Described(Profile pProfile, const char* pDescription) {
+    cmsMLU* text = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(text, "en", "US", pDescription);
+    cmsWriteTag(pProfile.get(), cmsSigProfileDescriptionTag, text);
+    cmsMLUfree(text);
+    return pProfile;
+}
+
+TEST(JpegProfile, KeptAsItIsOnlyWhenItsProfileMovesNoColour) {
+    const Bytes jpeg = WriteJpeg(SmoothOpaqueSweep(), false);
+    const Bytes grey = WriteJpeg(GreySweep(), true);
+    const struct {
+        const char* Name;
+        Bytes File;
+        bool Kept;
+    } cases[] = {
+        {"sRGB named otherwise",
+         WithIccSegments(jpeg, Saved(Described(Profile(cmsCreate_sRGBProfile()), "Camera")), {1}, 1), true},
+        {"Display P3 named sRGB", WithIccSegments(jpeg, Saved(Described(DisplayP3(), "sRGB IEC61966-2.1")), {1}, 1),
+         false},
+        {"Adobe RGB in two parts", WithIccSegments(jpeg, Saved(AdobeRgbLike()), {2, 1}, 2), false},
+        {"grey with gamma 1.8", WithIccSegments(grey, Saved(GreyGamma18()), {1}, 1), false},
+        {"unreadable, ignored when decoding too", WithIccSegments(jpeg, Bytes(2000, 0x5A), {1}, 1), true},
+        {"colour profile on a grey file", WithIccSegments(grey, Saved(DisplayP3()), {1}, 1), true},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        std::string whyNot;
+        const std::optional<Bytes> kept = KeepableJpeg(test.File, whyNot);
+        EXPECT_EQ(kept.has_value(), test.Kept) << whyNot;
+        if (kept) {
+            EXPECT_EQ(Decoded(*kept), Decoded(test.File)) << "the kept file shows as the decoded one";
+        } else {
+            EXPECT_EQ(whyNot, "its colour profile is not sRGB");
+        }
+    }
 }
 
 // A CMYK printer profile of the plainest kind: red = (1 - cyan)(1 - black)

@@ -50,26 +50,6 @@ Bytes WithSegment(Bytes pJpeg, const Bytes& pSegment) {
 }
 
 // An APP2 ICC chunk holding a profile whose only tag is its description.
-Bytes IccSegment(const std::string& pDescription) {
-    Bytes profile(128, 0);
-    const auto be32 = [&profile](std::size_t pValue) {
-        for (int shift = 24; shift >= 0; shift -= 8) {
-            profile.push_back(static_cast<std::uint8_t>(pValue >> shift));
-        }
-    };
-    be32(1);
-    profile.insert(profile.end(), {'d', 'e', 's', 'c'});
-    be32(144);
-    be32(12 + pDescription.size() + 1);
-    profile.insert(profile.end(), {'d', 'e', 's', 'c', 0, 0, 0, 0});
-    be32(pDescription.size() + 1);
-    profile.insert(profile.end(), pDescription.begin(), pDescription.end());
-    profile.push_back(0);
-    Bytes body = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, 1, 1};
-    body.insert(body.end(), profile.begin(), profile.end());
-    return Segment(0xE2, body);
-}
-
 Bytes Compressed(const RgbaImage& pImage, int pFlags) {
     tjhandle handle = tjInitCompress();
     unsigned char* out = nullptr;
@@ -108,14 +88,6 @@ TEST(KeepableJpeg, BaselineFilesKeepTheirCodedDataAndLoseTheirMetadata) {
                                  [](std::uint8_t pMarker) { return pMarker >= 0xE0 && pMarker != 0xFF; }));
         EXPECT_TRUE(DecodeImage(*kept, file).Pixels == DecodeImage(original, file).Pixels);
     }
-}
-
-TEST(KeepableJpeg, OnlySrgbProfilesMayGo) {
-    const Bytes hopper = ReadFileBytes(Corpus("jpeg/hopper.jpg"));
-    std::string whyNot;
-    EXPECT_TRUE(KeepableJpeg(WithSegment(hopper, IccSegment("sRGB IEC61966-2.1")), whyNot).has_value());
-    EXPECT_FALSE(KeepableJpeg(WithSegment(hopper, IccSegment("Display P3")), whyNot).has_value());
-    EXPECT_EQ(whyNot, "its colour profile is not sRGB");
 }
 
 TEST(KeepableJpeg, OtherJpegsAreRefusedWithTheirReason) {
