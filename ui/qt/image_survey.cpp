@@ -98,14 +98,12 @@ ImageSurvey::~ImageSurvey() {
     m_pool.waitForDone();
 }
 
-void ImageSurvey::SetFiles(const std::vector<std::filesystem::path>& pFiles,
-                           const std::vector<std::u16string>& pNames) {
+void ImageSurvey::SetFiles(const std::vector<SurveyFile>& pFiles) {
     QSet<QString> listed;
     listed.reserve(static_cast<qsizetype>(pFiles.size()));
-    for (std::size_t i = 0; i < pFiles.size(); ++i) {
-        const QString key = SurveyKey(pFiles[i]);
-        listed.insert(key);
-        Take(key, pNames[i]);
+    for (const SurveyFile& file : pFiles) {
+        listed.insert(SurveyKey(file.File));
+        Take(file);
     }
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         if (listed.contains(it.key())) {
@@ -123,34 +121,43 @@ void ImageSurvey::SetFiles(const std::vector<std::filesystem::path>& pFiles,
     }
 }
 
-void ImageSurvey::AddFiles(const std::vector<std::filesystem::path>& pFiles,
-                           const std::vector<std::u16string>& pNames) {
-    for (std::size_t i = 0; i < pFiles.size(); ++i) {
-        Take(SurveyKey(pFiles[i]), pNames[i]);
+void ImageSurvey::AddFiles(const std::vector<SurveyFile>& pFiles) {
+    for (const SurveyFile& file : pFiles) {
+        Take(file);
     }
 }
 
-// A listed file under its instance name: a new one is queued for its
-// thumbnail and size; a known one under another name is sized again, since
-// the name is part of the symbol's bytes (the bitmap is kept).
-void ImageSurvey::Take(const QString& pKey, const std::u16string& pName) {
-    auto found = m_entries.find(pKey);
+// A new file is queued for its thumbnail and size; a known one under another
+// name or encoding is sized again, both being part of the symbol's bytes (the
+// thumbnail is kept).
+void ImageSurvey::Take(const SurveyFile& pFile) {
+    const QString key = SurveyKey(pFile.File);
+    auto found = m_entries.find(key);
     if (found == m_entries.end()) {
-        found = m_entries.insert(pKey, Entry{});
-        found->Name = pName;
+        found = m_entries.insert(key, Entry{});
+        found->Name = pFile.Name;
+        found->Own = pFile.Own;
         {
             const std::lock_guard lock(m_shared->Mutex);
-            m_shared->Wanted.insert(pKey);
+            m_shared->Wanted.insert(key);
         }
         ++m_iThumbnailsPending;
         ++m_iSizesPending;
-        QueueThumbnail(pKey, kThumbnailPriority);
-        QueueSize(pKey, *found);
-    } else if (found->Name != pName) {
-        found->Name = pName;
-        if (found->Facts.Decoded && !found->Facts.Failed) {
-            QueueSize(pKey, *found);
+        QueueThumbnail(key, kThumbnailPriority);
+        QueueSize(key, *found);
+    } else if (found->Name != pFile.Name || found->Own != pFile.Own) {
+        found->Name = pFile.Name;
+        found->Own = pFile.Own;
+        if (found->Facts.Failed) {
+            return;  // nothing to size
         }
+        if (found->Facts.Sized) {
+            found->Facts.Sized = false;
+            found->Facts.SymbolBytes = 0;
+            ++m_iSizesPending;
+            emit Updated(key);
+        }
+        QueueSize(key, *found);  // a job queued before is outdated by it
     }
 }
 
@@ -254,18 +261,21 @@ void ImageSurvey::QueueThumbnail(const QString& pKey, int pPriority) {
         pPriority);
 }
 
-void ImageSurvey::QueueSize(const QString& pKey, const Entry& pEntry) {
+void ImageSurvey::QueueSize(const QString& pKey, Entry& pEntry) {
     if (m_bHeld) {
         return;  // queued when the hold ends
     }
+    EncodingOptions options = m_options;
+    options.Mode = pEntry.Own.value_or(options.Mode);
+    const std::uint64_t asked = ++pEntry.SizeAsked;
     std::stop_token stop;
     {
         const std::lock_guard lock(m_shared->Mutex);
         stop = m_shared->SizeStop.get_token();
     }
     m_pool.start(
-        [this, shared = m_shared, cache = m_cache, key = pKey, name = pEntry.Name, options = m_options,
-         generation = m_iGeneration, stop] {
+        [this, shared = m_shared, cache = m_cache, key = pKey, name = pEntry.Name, options, generation = m_iGeneration,
+         asked, stop] {
             YieldToTheWindow();
             if (stop.stop_requested() || !shared->IsWanted(key)) {
                 return;
@@ -280,7 +290,8 @@ void ImageSurvey::QueueSize(const QString& pKey, const Entry& pEntry) {
                 bytes = 0;  // shown as unknown; Convert reports the error
             }
             QMetaObject::invokeMethod(
-                this, [this, key, generation, bytes] { OnSize(key, generation, bytes); }, Qt::QueuedConnection);
+                this, [this, key, generation, asked, bytes] { OnSize(key, generation, asked, bytes); },
+                Qt::QueuedConnection);
         },
         kSizePriority);
 }
@@ -300,10 +311,10 @@ void ImageSurvey::OnThumbnail(const QString& pKey, QImage pThumb, std::uint32_t 
     emit Updated(pKey);
 }
 
-void ImageSurvey::OnSize(const QString& pKey, std::uint64_t pGeneration, std::size_t pBytes) {
+void ImageSurvey::OnSize(const QString& pKey, std::uint64_t pGeneration, std::uint64_t pAsked, std::size_t pBytes) {
     const auto found = m_entries.find(pKey);
-    if (pGeneration != m_iGeneration || found == m_entries.end()) {
-        return;  // an older quality's, or a file removed meanwhile
+    if (pGeneration != m_iGeneration || found == m_entries.end() || pAsked != found->SizeAsked) {
+        return;  // an older quality's, a file removed meanwhile, or an older name or encoding's
     }
     if (!found->Facts.Sized) {
         found->Facts.Sized = true;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,14 @@ struct ImageFacts {
     std::size_t SymbolBytes = 0;  // 0 when the file did not encode
 };
 
+// A listed file as the survey sizes it: its symbol's bytes depend on the
+// instance name, and on the row's own encoding when it has one.
+struct SurveyFile {
+    std::filesystem::path File;
+    std::u16string Name;
+    std::optional<Encoding> Own;
+};
+
 // Thumbnails and encoded sizes of the listed files, made on background
 // threads: thumbnails before sizes, rows the view shows before the others.
 // Encoded bitmaps go into the shared cache, where the preview and Convert
@@ -45,12 +54,13 @@ public:
     ImageSurvey(std::shared_ptr<BitmapCache> pCache, QObject* pParent = nullptr);
     ~ImageSurvey() override;  // stops what runs and waits for it
 
-    // The files listed now, with their instance names: new ones are queued,
-    // facts and queued work of removed ones go.
-    void SetFiles(const std::vector<std::filesystem::path>& pFiles, const std::vector<std::u16string>& pNames);
+    // The files listed now: new ones are queued, known ones under another
+    // name or encoding sized again, facts and queued work of removed ones go.
+    void SetFiles(const std::vector<SurveyFile>& pFiles);
     // Files added to the list, the others untouched: costs only the new ones.
-    void AddFiles(const std::vector<std::filesystem::path>& pFiles, const std::vector<std::u16string>& pNames);
-    // Sizes made at other options are forgotten and made again.
+    void AddFiles(const std::vector<SurveyFile>& pFiles);
+    // Sizes made at other options are forgotten and made again (a file's own
+    // encoding still wins over the options' one).
     void SetOptions(const EncodingOptions& pOptions);
     const EncodingOptions& Options() const { return m_options; }
     // A row the view shows asks for its file: its thumbnail comes next.
@@ -72,14 +82,16 @@ private:
     struct Entry {
         ImageFacts Facts;
         std::u16string Name;
+        std::optional<Encoding> Own;
+        std::uint64_t SizeAsked = 0;  // only the latest size job's result counts
         bool Hurried = false;
     };
 
-    void Take(const QString& pKey, const std::u16string& pName);
+    void Take(const SurveyFile& pFile);
     void QueueThumbnail(const QString& pKey, int pPriority);
-    void QueueSize(const QString& pKey, const Entry& pEntry);
+    void QueueSize(const QString& pKey, Entry& pEntry);
     void OnThumbnail(const QString& pKey, QImage pThumb, std::uint32_t pWidth, std::uint32_t pHeight, bool pFailed);
-    void OnSize(const QString& pKey, std::uint64_t pGeneration, std::size_t pBytes);
+    void OnSize(const QString& pKey, std::uint64_t pGeneration, std::uint64_t pAsked, std::size_t pBytes);
 
     std::shared_ptr<BitmapCache> m_cache;
     std::shared_ptr<Shared> m_shared;

@@ -103,17 +103,16 @@ void ResourceTableModel::TellSurvey(std::size_t pFrom) {
     if (m_survey == nullptr) {
         return;
     }
-    std::vector<std::filesystem::path> files;
-    std::vector<std::u16string> names;
+    std::vector<SurveyFile> files;
     const std::size_t size = m_list != nullptr ? m_list->Size() : 0;
     for (std::size_t row = pFrom; row < size; ++row) {
-        files.push_back(m_list->Items()[row].FileName());
-        names.push_back(m_list->Items()[row].InstanceName());
+        const ResourceItem& item = m_list->Items()[row];
+        files.push_back({item.FileName(), item.InstanceName(), item.EncodingOverride()});
     }
     if (pFrom == 0) {
-        m_survey->SetFiles(files, names);
+        m_survey->SetFiles(files);
     } else {
-        m_survey->AddFiles(files, names);
+        m_survey->AddFiles(files);
     }
 }
 
@@ -210,6 +209,7 @@ void ResourceTableModel::SetDefaultEncoding(Encoding pEncoding) {
 }
 
 void ResourceTableModel::EncodingsChanged() {
+    TellSurvey(0);  // a row's own encoding changes its size
     if (rowCount() > 0) {
         emit dataChanged(index(0, kEncodingColumn), index(rowCount() - 1, kEncodingColumn));
     }

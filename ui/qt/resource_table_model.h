@@ -49,7 +49,8 @@ public:
     // The encoding rows without one of their own show (the window's choice).
     void SetDefaultEncoding(Encoding pEncoding);
     static constexpr int kEncodingColumn = kInMovieColumn + 1;  // after the survey's columns
-    // Rows' own encodings changed: their Encoding cells are shown afresh.
+    // Rows' own encodings changed: their Encoding cells are shown afresh and
+    // the survey sizes them again.
     void EncodingsChanged();
     // Lets go of the list for good, showing no rows: for an owner that goes
     // before its views do (an open name editor then commits to nothing).

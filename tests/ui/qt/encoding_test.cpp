@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 
 #include "swf_tags.h"
+#include "ui/qt/image_survey.h"
+#include "ui/qt/resource_table_model.h"
 #include "window_fixture.h"
 #include "zlib_test_util.h"
 
@@ -107,6 +109,23 @@ TEST_F(EncodingTest, ARowsOwnEncodingOutlivesTheWindowsChoiceUntilReset) {
     ChooseForSelected("encodingDefaultAction");
     EXPECT_EQ(ColumnTexts(EncodingColumn()), (Texts{"Lossless", "Lossless", "Lossless"}));
     EXPECT_EQ(Convert("reset.swf"), (std::vector<std::uint16_t>{36, 36, 36}));
+}
+
+// A row's own encoding is what its "In movie" cell and the status bar's
+// movie size count: the size shown is the size written.
+TEST_F(EncodingTest, ARowsOwnEncodingIsWhatItsSizeCounts) {
+    const auto sized = [&] { return m_window.Survey().SizesPending() == 0 && m_window.EstimatedMovieBytes() > 0; };
+    ASSERT_TRUE(WaitUntil(sized));
+    const QString jpegSize = List()->model()->index(1, kInMovieColumn).data().toString();
+    SelectRow(1);
+    ChooseForSelected("encodingLosslessAction");
+    ASSERT_TRUE(WaitUntil(sized));
+    EXPECT_NE(List()->model()->index(1, kInMovieColumn).data().toString(), jpegSize);
+    Convert("own.swf");
+    EXPECT_EQ(m_window.EstimatedMovieBytes(), std::filesystem::file_size(m_out.Path() / "own.swf"));
+    ChooseForSelected("encodingDefaultAction");
+    ASSERT_TRUE(WaitUntil(sized));
+    EXPECT_EQ(List()->model()->index(1, kInMovieColumn).data().toString(), jpegSize);
 }
 
 // The own encoding belongs to the image: it moves with its row when sorted.
