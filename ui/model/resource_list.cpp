@@ -51,7 +51,7 @@ void ResourceList::RemoveSelected(const std::set<std::size_t>& pPositions) {
     kept.reserve(m_listResourceItems.size());
     for (std::size_t i = 0; i < m_listResourceItems.size(); ++i) {
         if (!pPositions.contains(i)) {
-            kept.push_back(m_listResourceItems[i]);
+            kept.push_back(std::move(m_listResourceItems[i]));
         }
     }
     m_listResourceItems = std::move(kept);

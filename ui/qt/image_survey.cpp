@@ -110,8 +110,7 @@ void ImageSurvey::SetFiles(const std::vector<SurveyFile>& pFiles) {
             ++it;
             continue;
         }
-        m_iThumbnailsPending -= it->Facts.Decoded ? 0u : 1u;
-        m_iSizesPending -= it->Facts.Sized ? 0u : 1u;
+        Forget(*it);
         it = m_entries.erase(it);
     }
     const std::lock_guard lock(m_shared->Mutex);
@@ -125,6 +124,30 @@ void ImageSurvey::AddFiles(const std::vector<SurveyFile>& pFiles) {
     for (const SurveyFile& file : pFiles) {
         Take(file);
     }
+}
+
+void ImageSurvey::RemoveFiles(const std::vector<std::filesystem::path>& pFiles) {
+    QList<QString> keys;
+    keys.reserve(static_cast<qsizetype>(pFiles.size()));
+    for (const std::filesystem::path& file : pFiles) {
+        const QString key = SurveyKey(file);
+        if (const auto found = m_entries.find(key); found != m_entries.end()) {
+            Forget(*found);
+            m_entries.erase(found);
+            keys.push_back(key);
+        }
+    }
+    const std::lock_guard lock(m_shared->Mutex);
+    for (const QString& key : keys) {
+        m_shared->Wanted.remove(key);
+        m_shared->ThumbStarted.remove(key);
+    }
+}
+
+// An entry about to go: its work still to come is no longer counted.
+void ImageSurvey::Forget(const Entry& pEntry) {
+    m_iThumbnailsPending -= pEntry.Facts.Decoded ? 0u : 1u;
+    m_iSizesPending -= pEntry.Facts.Sized ? 0u : 1u;
 }
 
 // A new file is queued for its thumbnail and size; a known one under another

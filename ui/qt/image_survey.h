@@ -59,6 +59,8 @@ public:
     void SetFiles(const std::vector<SurveyFile>& pFiles);
     // Files added to the list, the others untouched: costs only the new ones.
     void AddFiles(const std::vector<SurveyFile>& pFiles);
+    // Files removed from the list, the others untouched.
+    void RemoveFiles(const std::vector<std::filesystem::path>& pFiles);
     // Sizes made at other options are forgotten and made again (a file's own
     // encoding still wins over the options' one).
     void SetOptions(const EncodingOptions& pOptions);
@@ -88,6 +90,7 @@ private:
     };
 
     void Take(const SurveyFile& pFile);
+    void Forget(const Entry& pEntry);
     void QueueThumbnail(const QString& pKey, int pPriority);
     void QueueSize(const QString& pKey, Entry& pEntry);
     void OnThumbnail(const QString& pKey, QImage pThumb, std::uint32_t pWidth, std::uint32_t pHeight, bool pFailed);

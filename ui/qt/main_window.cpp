@@ -693,8 +693,13 @@ void MainWindow::AddInSlices(QStringList pFiles, qsizetype pFrom) {
 }
 
 void MainWindow::onRemove() {
-    m_listResourceItems.RemoveSelected(SelectedRows());
-    RebuildRows();
+    const std::set<std::size_t> rows = SelectedRows();
+    std::vector<std::filesystem::path> gone;
+    for (const std::size_t row : rows) {
+        gone.push_back(m_listResourceItems.Items()[row].FileName());
+    }
+    m_listResourceItems.RemoveSelected(rows);
+    m_model->RowsRemoved(gone);
 }
 
 void MainWindow::onRename() {

@@ -91,6 +91,13 @@ void ResourceTableModel::RowsReordered() {
     endResetModel();
 }
 
+void ResourceTableModel::RowsRemoved(const std::vector<std::filesystem::path>& pGone) {
+    RowsReordered();
+    if (m_survey != nullptr) {
+        m_survey->RemoveFiles(pGone);
+    }
+}
+
 void ResourceTableModel::SetSurvey(ImageSurvey* pSurvey) {
     m_survey = pSurvey;
     connect(m_survey, &ImageSurvey::Updated, this, &ResourceTableModel::OnSurveyUpdated);

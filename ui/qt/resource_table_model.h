@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <filesystem>
 #include <set>
 #include <vector>
 
@@ -46,6 +47,9 @@ public:
     // The list's entries changed places, no file came or went and no name
     // changed: the rows are shown afresh, the survey is not told.
     void RowsReordered();
+    // The files pGone left the list, nothing else changed: the rows are shown
+    // afresh, the survey forgets those files alone.
+    void RowsRemoved(const std::vector<std::filesystem::path>& pGone);
     // The encoding rows without one of their own show (the window's choice).
     void SetDefaultEncoding(Encoding pEncoding);
     static constexpr int kEncodingColumn = kInMovieColumn + 1;  // after the survey's columns
