@@ -7,7 +7,8 @@
 //   - JPEG colour at 4:2:0 against 4:4:4 at high qualities, to choose where
 //     full chroma starts.
 // Error: mean absolute difference per channel between what a player shows
-// (premultiplied RGBA read back from the tag) and the file's own pixels
+// (premultiplied RGBA read back from the tag, colour clamped to alpha as
+// players clamp it: DecodeEncodedBitmap) and the file's own pixels
 // premultiplied, over every channel of every pixel (0..255).
 
 #include <algorithm>
@@ -19,8 +20,8 @@
 #include <vector>
 
 #include "base/error.h"
-#include "bitmap_readback.h"
 #include "imaging/imaging.h"
+#include "packer/bitmap_readback.h"
 #include "packer/packer.h"
 
 namespace veldrin::bench {
@@ -92,8 +93,13 @@ void AddChroma(SetFigures& pSet, const RgbaImage& pPremultiplied, const std::str
         for (const ChromaSampling chroma : {ChromaSampling::Half, ChromaSampling::Full}) {
             const Bytes jpeg = EncodeJpeg(pPremultiplied, kChromaQualities[q], chroma, pName);
             RgbaImage shown = DecodeImage(jpeg, pName);
-            for (std::size_t i = 3; i < shown.Pixels.size(); i += 4) {
-                shown.Pixels[i] = pPremultiplied.Pixels[i];
+            for (std::size_t i = 0; i < shown.Pixels.size(); i += 4) {
+                // The alpha plane beside it, colour clamped to it, as players show it.
+                const std::uint8_t alpha = pPremultiplied.Pixels[i + 3];
+                for (std::size_t c = 0; c < 3; ++c) {
+                    shown.Pixels[i + c] = std::min(shown.Pixels[i + c], alpha);
+                }
+                shown.Pixels[i + 3] = alpha;
             }
             (chroma == ChromaSampling::Half ? pSet.Half : pSet.Full)[q].Add(jpeg.size(), shown, pPremultiplied);
         }
@@ -116,7 +122,7 @@ SetFigures Measure(const std::filesystem::path& pFolder, std::int32_t pQuality) 
         RgbaImage shown[4];
         for (std::size_t m = 0; m < 4; ++m) {
             bitmaps[m] = EncodeBitmap(file, Options(kModes[m], pQuality));
-            shown[m] = test::ShownPixels(bitmaps[m].Tag, bitmaps[m].Body);
+            shown[m] = DecodeEncodedBitmap(bitmaps[m], file.string());
             set.Modes[m].Add(bitmaps[m].Body.size(), shown[m], source);
         }
         const EncodedBitmap& lossless = bitmaps[1].Body.size() < bitmaps[2].Body.size() ? bitmaps[1] : bitmaps[2];

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "bitmap_readback.h"
 #include "imaging/imaging.h"
 #include "packer/bitmap_readback.h"
 #include "packer/packer.h"
@@ -14,12 +13,12 @@
 #include "png_writer.h"
 #include "temp_dir.h"
 #include "test_files.h"
+#include "zlib_test_util.h"
 
 namespace veldrin {
 namespace {
 
 using test::Corpus;
-using test::ShownPixels;
 
 EncodingOptions Options(Encoding pMode, bool pKeepJpeg = false, std::int32_t pQuality = 80) {
     EncodingOptions options;
@@ -59,11 +58,10 @@ TEST(ExactEncodings, CorpusRoundTripsToThePremultipliedPixels) {
         for (const Encoding mode : {Encoding::Lossless, Encoding::Png}) {
             const EncodedBitmap bitmap = EncodeBitmap(file, Options(mode));
             EXPECT_EQ(bitmap.Tag, mode == Encoding::Lossless ? TagCode::DefineBitsLossless2 : TagCode::DefineBitsJPEG2);
-            const RgbaImage shown = ShownPixels(bitmap.Tag, bitmap.Body);
+            const RgbaImage shown = DecodeEncodedBitmap(bitmap, file.string());
             EXPECT_EQ(shown.Width, expected.Width);
             EXPECT_EQ(shown.Height, expected.Height);
             EXPECT_TRUE(shown.Pixels == expected.Pixels) << file.filename() << (mode == Encoding::Png ? " png" : "");
-            EXPECT_TRUE(DecodeEncodedBitmap(bitmap, file.string()).Pixels == expected.Pixels) << file.filename();
         }
     }
 }
@@ -74,7 +72,7 @@ TEST(ExactEncodings, LosslessOverWhiteMatchesTheSourceOverWhiteWithinOne) {
     for (const auto& file : ExactCorpus()) {
         const RgbaImage source = Decoded(file);
         const EncodedBitmap bitmap = EncodeBitmap(file, Options(Encoding::Lossless));
-        const RgbaImage shown = ShownPixels(bitmap.Tag, bitmap.Body);
+        const RgbaImage shown = DecodeEncodedBitmap(bitmap, file.string());
         ASSERT_EQ(shown.Pixels.size(), source.Pixels.size());
         double worst = 0;
         for (std::size_t i = 0; i < source.Pixels.size(); i += 4) {
@@ -153,7 +151,8 @@ TEST(KeepJpeg, BaselineFileKeepsItsEntropyCodedData) {
         const EncodedBitmap bitmap = EncodeBitmap(file, Options(mode, true));
         ASSERT_EQ(bitmap.Tag, TagCode::DefineBitsJPEG3);
         EXPECT_TRUE(bitmap.Warning.empty());
-        const std::uint32_t offset = test::ReadU32(bitmap.Body, 0);
+        const std::uint32_t offset = bitmap.Body[0] | bitmap.Body[1] << 8 | bitmap.Body[2] << 16 |
+                                     static_cast<std::uint32_t>(bitmap.Body[3]) << 24;  // AlphaDataOffset
         const std::vector<std::uint8_t> jpeg(bitmap.Body.begin() + 4, bitmap.Body.begin() + 4 + offset);
         EXPECT_EQ(EntropyCoded(jpeg), EntropyCoded(ReadFileBytes(file)));
         const std::vector<std::uint8_t> alpha = test::Inflate(bitmap.Body, 4 + offset);
