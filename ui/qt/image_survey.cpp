@@ -285,12 +285,12 @@ void ImageSurvey::QueueThumbnail(const QString& pKey, int pPriority) {
 }
 
 void ImageSurvey::QueueSize(const QString& pKey, Entry& pEntry) {
+    const std::uint64_t asked = ++pEntry.SizeAsked;  // even while held: a job under way is outdated
     if (m_bHeld) {
         return;  // queued when the hold ends
     }
     EncodingOptions options = m_options;
     options.Mode = pEntry.Own.value_or(options.Mode);
-    const std::uint64_t asked = ++pEntry.SizeAsked;
     std::stop_token stop;
     {
         const std::lock_guard lock(m_shared->Mutex);

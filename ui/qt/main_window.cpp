@@ -598,8 +598,6 @@ void MainWindow::AddFiles(const std::vector<std::filesystem::path>& pFiles, std:
     }
 }
 
-void MainWindow::RebuildRows() { m_model->Rebuild(); }
-
 bool MainWindow::CheckingImages() const { return m_checker->Busy(); }
 
 void MainWindow::OnImageChecked(const std::filesystem::path& pFile, const std::string& pProblem) {

@@ -71,7 +71,6 @@ public:
     // Appends the file unless the list holds it; returns whether it did. Its
     // header is checked in the background.
     bool AddItem(const QString& pFileName);
-    void RebuildRows();
     // What a worker reports, applied here on the window thread.
     void UpdateProgress(std::int32_t pCount, std::int32_t pTotal);
     void UpdateStatusLabel(const QString& pStr);
