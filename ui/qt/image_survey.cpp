@@ -261,7 +261,7 @@ void ImageSurvey::QueueThumbnail(const QString& pKey, int pPriority) {
             QImage thumb;
             std::uint32_t width = 0;
             std::uint32_t height = 0;
-            bool failed = false;
+            std::string problem;
             try {
                 const RgbaImage image = DecodeImageFile(file, stop);
                 width = image.Width;
@@ -271,13 +271,14 @@ void ImageSurvey::QueueThumbnail(const QString& pKey, int pPriority) {
                 thumb = MakeThumbnail(view, kThumbnailSide);
             } catch (const Stopped&) {
                 return;
-            } catch (const std::exception&) {
-                failed = true;  // the header check, or the conversion, says why
+            } catch (const std::exception& e) {
+                // A header can pass its check while the data is broken.
+                problem = *e.what() != '\0' ? e.what() : "the image cannot be decoded";
             }
             QMetaObject::invokeMethod(
                 this,
-                [this, key, thumb = std::move(thumb), width, height, failed]() mutable {
-                    OnThumbnail(key, std::move(thumb), width, height, failed);
+                [this, key, thumb = std::move(thumb), width, height, problem = std::move(problem)]() mutable {
+                    OnThumbnail(key, std::move(thumb), width, height, std::move(problem));
                 },
                 Qt::QueuedConnection);
         },
@@ -320,7 +321,7 @@ void ImageSurvey::QueueSize(const QString& pKey, Entry& pEntry) {
 }
 
 void ImageSurvey::OnThumbnail(const QString& pKey, QImage pThumb, std::uint32_t pWidth, std::uint32_t pHeight,
-                              bool pFailed) {
+                              std::string pProblem) {
     const auto found = m_entries.find(pKey);
     if (found == m_entries.end() || found->Facts.Decoded) {
         return;  // removed meanwhile
@@ -329,7 +330,8 @@ void ImageSurvey::OnThumbnail(const QString& pKey, QImage pThumb, std::uint32_t 
     found->Facts.Width = pWidth;
     found->Facts.Height = pHeight;
     found->Facts.Decoded = true;
-    found->Facts.Failed = pFailed;
+    found->Facts.Failed = !pProblem.empty();
+    found->Facts.Problem = std::move(pProblem);
     --m_iThumbnailsPending;
     emit Updated(pKey);
 }

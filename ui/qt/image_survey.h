@@ -26,7 +26,8 @@ struct ImageFacts {
     std::uint32_t Width = 0;
     std::uint32_t Height = 0;
     bool Decoded = false;
-    bool Failed = false;          // the file did not decode; the header check says why
+    bool Failed = false;          // the file did not decode
+    std::string Problem;          // why, as the decoder put it (naming the file)
     bool Sized = false;           // at the current options
     std::size_t SymbolBytes = 0;  // 0 when the file did not encode
 };
@@ -93,7 +94,8 @@ private:
     void Forget(const Entry& pEntry);
     void QueueThumbnail(const QString& pKey, int pPriority);
     void QueueSize(const QString& pKey, Entry& pEntry);
-    void OnThumbnail(const QString& pKey, QImage pThumb, std::uint32_t pWidth, std::uint32_t pHeight, bool pFailed);
+    void OnThumbnail(const QString& pKey, QImage pThumb, std::uint32_t pWidth, std::uint32_t pHeight,
+                     std::string pProblem);
     void OnSize(const QString& pKey, std::uint64_t pGeneration, std::uint64_t pAsked, std::size_t pBytes);
 
     std::shared_ptr<BitmapCache> m_cache;

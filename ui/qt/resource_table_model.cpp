@@ -60,7 +60,23 @@ ResourceTableModel::ResourceTableModel(ResourceList& pList, QObject* pParent)
     : QAbstractTableModel(pParent), m_list(&pList) {}
 
 std::vector<RowMark> ResourceTableModel::MakeMarks() const {
-    return m_list != nullptr ? RowMarks(*m_list) : std::vector<RowMark>();
+    std::vector<RowMark> marks = m_list != nullptr ? RowMarks(*m_list) : std::vector<RowMark>();
+    for (std::size_t row = 0; row < marks.size(); ++row) {
+        AddDecodeProblem(marks[row], row);
+    }
+    return marks;
+}
+
+// A file whose header passed its check but whose data did not decode is
+// marked with the decoder's reason, as a file that failed its check is.
+bool ResourceTableModel::AddDecodeProblem(RowMark& pMark, std::size_t pRow) const {
+    const ImageFacts* facts = m_survey != nullptr ? m_survey->Find(m_list->Items()[pRow].FileName()) : nullptr;
+    if (facts == nullptr || !facts->Failed || pMark.Kind == MarkKind::Problem) {
+        return false;
+    }
+    pMark.Text = facts->Problem + (pMark.Text.empty() ? "" : "\n" + pMark.Text);
+    pMark.Kind = MarkKind::Problem;
+    return true;
 }
 
 void ResourceTableModel::Rebuild() {
@@ -130,8 +146,12 @@ int ResourceTableModel::RowOf(const QString& pFile) const {
 
 void ResourceTableModel::OnSurveyUpdated(const QString& pFile) {
     const int row = RowOf(pFile);
-    if (row >= 0 && row < rowCount()) {
-        emit dataChanged(index(row, kThumbnailColumn), index(row, kInMovieColumn));
+    if (row < 0 || row >= rowCount()) {
+        return;
+    }
+    emit dataChanged(index(row, kThumbnailColumn), index(row, kInMovieColumn));
+    if (AddDecodeProblem(m_marks[static_cast<std::size_t>(row)], static_cast<std::size_t>(row))) {
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1), {Qt::DecorationRole, Qt::ToolTipRole});
     }
 }
 

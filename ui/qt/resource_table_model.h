@@ -92,6 +92,7 @@ signals:
 
 private:
     std::vector<RowMark> MakeMarks() const;
+    bool AddDecodeProblem(RowMark& pMark, std::size_t pRow) const;
     QString Text(int pRow, int pColumn) const;
     QVariant ToolTip(int pRow, int pColumn) const;
     QVariant SurveyData(int pRow, int pColumn, int pRole) const;

@@ -6,7 +6,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "conversion/image_check.h"
 #include "ui/model/size_text.h"
+#include "ui/qt/image_survey.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -251,8 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CheckCase{"Empty", "", "", "not a PNG, JPEG or GIF image"},
                     CheckCase{"PngCutInItsHeader", "", "\x89PNG\r\n\x1A\n", "truncated PNG data"},
                     CheckCase{"GifOfNoWidth", "gif/zero_width.gif", "", "image is 0x32 px, it has no pixels"},
-                    CheckCase{"Png", "pngsuite/basn6a08.png", "", ""}, CheckCase{"Jpeg", "jpeg/hopper.jpg", "", ""},
-                    CheckCase{"JpegCutInItsScans", "jpeg/truncated_jpeg.jpg", "", ""}),
+                    CheckCase{"Png", "pngsuite/basn6a08.png", "", ""}, CheckCase{"Jpeg", "jpeg/hopper.jpg", "", ""}),
     [](const testing::TestParamInfo<CheckCase>& pInfo) { return std::string(pInfo.param.Name); });
 
 struct FailureCase {
@@ -265,9 +266,10 @@ void PrintTo(const FailureCase& pCase, std::ostream* pOut) { *pOut << pCase.Name
 
 class FailedRowTest : public ConvertTest, public testing::WithParamInterface<FailureCase> {};
 
-// A file whose header passes but whose pixels are cut short: only the
-// conversion finds it. The status keeps the whole message in its tooltip,
-// the bar empties, and the row is selected and marked with the message.
+// A file whose header passes but whose pixels are cut short: the header
+// check lets it through, the survey marks it once it has tried to decode it,
+// and the conversion fails on it. The status keeps the whole message in its
+// tooltip, the bar empties, and the row is selected and marked with it.
 TEST_P(FailedRowTest, TheFailingRowIsSelectedAndMarked) {
     const FailureCase& c = GetParam();
     QStringList files;
@@ -288,7 +290,9 @@ TEST_P(FailedRowTest, TheFailingRowIsSelectedAndMarked) {
         header->sectionClicked(1);  // file names descending: img3 first
         row = 3 - c.Broken;
     }
-    EXPECT_TRUE(List()->model()->index(row, 0).data(Qt::DecorationRole).isNull()) << "unmarked before";
+    EXPECT_TRUE(ImageProblem(m_dir.Path() / ("img" + std::to_string(c.Broken) + ".jpg")).empty());
+    ASSERT_TRUE(WaitUntil([&] { return m_window.Survey().ThumbnailsPending() == 0; }));
+    EXPECT_FALSE(List()->model()->index(row, 0).data(Qt::DecorationRole).isNull()) << "marked by the survey";
     List()->clearSelection();
     Record();
     ::testing::internal::CaptureStderr();

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "conversion/bitmap_cache.h"
+#include "conversion/image_check.h"
 #include "packer/bitmap_readback.h"
 #include "packer/image_ids.h"
 #include "png_writer.h"
@@ -264,6 +265,26 @@ TEST_F(PreviewTest, RowsAddedLaterFillInAndKeepTheirFactsThroughASort) {
     ASSERT_EQ(model->rowCount(), 4);
     EXPECT_EQ(m_window.Items().Items()[0].FileName().filename(), "zz.png");
     expectFacts("sorted");
+}
+
+// A file whose header passes its check but whose data is broken (this one
+// went through a text-mode transfer) is marked once the survey tried it,
+// with the decoder's reason, as a file that failed its check is.
+TEST_F(PreviewTest, AFileThatDoesNotDecodeIsMarkedWithWhy) {
+    const std::filesystem::path broken = CorpusImage("xs7n0g01.png");
+    ASSERT_TRUE(ImageProblem(broken).empty()) << "the header check lets it through";
+    Add({CorpusImage("basn6a08.png"), broken});
+    ASSERT_TRUE(WaitUntil([&] { return !m_window.CheckingImages(); }));
+    ASSERT_TRUE(WaitForSizes());
+    const QAbstractItemModel* model = List()->model();
+    EXPECT_TRUE(model->index(0, 0).data(Qt::DecorationRole).isNull());
+    EXPECT_FALSE(model->index(1, 0).data(Qt::DecorationRole).isNull());
+    EXPECT_EQ(model->index(1, 0).data(Qt::ToolTipRole).toString().toStdString(),
+              broken.string() + ": cannot decode PNG: PNG file corrupted by ASCII conversion");
+    SetQuality(5);  // the rows' marks made afresh keep it
+    List()->horizontalHeader()->sectionClicked(1);
+    const int row = m_window.Items().Items()[0].FileName() == broken ? 0 : 1;
+    EXPECT_FALSE(model->index(row, 0).data(Qt::DecorationRole).isNull());
 }
 
 TEST_F(PreviewTest, TheViewMenuHidesAndShowsThePreview) {
