@@ -40,7 +40,8 @@ void YieldToTheWindow() {
 }  // namespace
 
 // What the owner's thread and the jobs share: which files are still wanted,
-// which thumbnails have been started, and the stop of the sizes' generation.
+// which thumbnails have been started, and the stop of the sizes asked for at
+// the current options (stopped when they change).
 struct ImageSurvey::Shared {
     std::mutex Mutex;
     QSet<QString> Wanted;
@@ -171,7 +172,7 @@ void ImageSurvey::Take(const SurveyFile& pFile) {
     } else if (found->Name != pFile.Name || found->Own != pFile.Own) {
         found->Name = pFile.Name;
         found->Own = pFile.Own;
-        if (found->Facts.Failed) {
+        if (found->Facts.Failed()) {
             return;  // nothing to size
         }
         if (found->Facts.Sized) {
@@ -189,7 +190,6 @@ void ImageSurvey::SetOptions(const EncodingOptions& pOptions) {
         return;
     }
     m_options = pOptions;
-    ++m_iGeneration;
     {
         const std::lock_guard lock(m_shared->Mutex);
         m_shared->SizeStop.request_stop();
@@ -198,7 +198,7 @@ void ImageSurvey::SetOptions(const EncodingOptions& pOptions) {
     m_iSizesPending = 0;
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
         it->Facts.SymbolBytes = 0;
-        if (it->Facts.Failed) {
+        if (it->Facts.Failed()) {
             it->Facts.Sized = true;  // nothing to encode
             continue;
         }
@@ -298,8 +298,7 @@ void ImageSurvey::QueueSize(const QString& pKey, Entry& pEntry) {
         stop = m_shared->SizeStop.get_token();
     }
     m_pool.start(
-        [this, shared = m_shared, cache = m_cache, key = pKey, name = pEntry.Name, options, generation = m_iGeneration,
-         asked, stop] {
+        [this, shared = m_shared, cache = m_cache, key = pKey, name = pEntry.Name, options, asked, stop] {
             YieldToTheWindow();
             if (stop.stop_requested() || !shared->IsWanted(key)) {
                 return;
@@ -314,8 +313,7 @@ void ImageSurvey::QueueSize(const QString& pKey, Entry& pEntry) {
                 bytes = 0;  // shown as unknown; Convert reports the error
             }
             QMetaObject::invokeMethod(
-                this, [this, key, generation, asked, bytes] { OnSize(key, generation, asked, bytes); },
-                Qt::QueuedConnection);
+                this, [this, key, asked, bytes] { OnSize(key, asked, bytes); }, Qt::QueuedConnection);
         },
         kSizePriority);
 }
@@ -330,16 +328,15 @@ void ImageSurvey::OnThumbnail(const QString& pKey, QImage pThumb, std::uint32_t 
     found->Facts.Width = pWidth;
     found->Facts.Height = pHeight;
     found->Facts.Decoded = true;
-    found->Facts.Failed = !pProblem.empty();
     found->Facts.Problem = std::move(pProblem);
     --m_iThumbnailsPending;
     emit Updated(pKey);
 }
 
-void ImageSurvey::OnSize(const QString& pKey, std::uint64_t pGeneration, std::uint64_t pAsked, std::size_t pBytes) {
+void ImageSurvey::OnSize(const QString& pKey, std::uint64_t pAsked, std::size_t pBytes) {
     const auto found = m_entries.find(pKey);
-    if (pGeneration != m_iGeneration || found == m_entries.end() || pAsked != found->SizeAsked) {
-        return;  // an older quality's, a file removed meanwhile, or an older name or encoding's
+    if (found == m_entries.end() || pAsked != found->SizeAsked) {
+        return;  // a file removed meanwhile, or an older quality, name or encoding's
     }
     if (!found->Facts.Sized) {
         found->Facts.Sized = true;

@@ -26,10 +26,11 @@ struct ImageFacts {
     std::uint32_t Width = 0;
     std::uint32_t Height = 0;
     bool Decoded = false;
-    bool Failed = false;          // the file did not decode
-    std::string Problem;          // why, as the decoder put it (naming the file)
+    std::string Problem;          // why the file did not decode, as the decoder put it (naming the file)
     bool Sized = false;           // at the current options
     std::size_t SymbolBytes = 0;  // 0 when the file did not encode
+
+    bool Failed() const { return !Problem.empty(); }
 };
 
 // A listed file as the survey sizes it: its symbol's bytes depend on the
@@ -96,13 +97,12 @@ private:
     void QueueSize(const QString& pKey, Entry& pEntry);
     void OnThumbnail(const QString& pKey, QImage pThumb, std::uint32_t pWidth, std::uint32_t pHeight,
                      std::string pProblem);
-    void OnSize(const QString& pKey, std::uint64_t pGeneration, std::uint64_t pAsked, std::size_t pBytes);
+    void OnSize(const QString& pKey, std::uint64_t pAsked, std::size_t pBytes);
 
     std::shared_ptr<BitmapCache> m_cache;
     std::shared_ptr<Shared> m_shared;
     QThreadPool m_pool;
     EncodingOptions m_options;
-    std::uint64_t m_iGeneration = 1;
     bool m_bHeld = false;
     QHash<QString, Entry> m_entries;
     std::size_t m_iThumbnailsPending = 0;

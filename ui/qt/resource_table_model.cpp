@@ -71,7 +71,7 @@ std::vector<RowMark> ResourceTableModel::MakeMarks() const {
 // marked with the decoder's reason, as a file that failed its check is.
 bool ResourceTableModel::AddDecodeProblem(RowMark& pMark, std::size_t pRow) const {
     const ImageFacts* facts = m_survey != nullptr ? m_survey->Find(m_list->Items()[pRow].FileName()) : nullptr;
-    if (facts == nullptr || !facts->Failed || pMark.Kind == MarkKind::Problem) {
+    if (facts == nullptr || !facts->Failed() || pMark.Kind == MarkKind::Problem) {
         return false;
     }
     pMark.Text = facts->Problem + (pMark.Text.empty() ? "" : "\n" + pMark.Text);
@@ -186,7 +186,7 @@ QVariant ResourceTableModel::SurveyData(int pRow, int pColumn, int pRole) const 
     if (pColumn == kThumbnailColumn) {
         return pRole == Qt::DecorationRole && !facts->Thumbnail.isNull() ? QVariant(facts->Thumbnail) : QVariant();
     }
-    if (pRole != Qt::DisplayRole || !facts->Decoded || facts->Failed) {
+    if (pRole != Qt::DisplayRole || !facts->Decoded || facts->Failed()) {
         return {};
     }
     if (pColumn == kDimensionsColumn) {

@@ -287,6 +287,38 @@ TEST_F(PreviewTest, AFileThatDoesNotDecodeIsMarkedWithWhy) {
     EXPECT_FALSE(model->index(row, 0).data(Qt::DecorationRole).isNull());
 }
 
+// A size job that finished for options, a name or an encoding since changed
+// is never counted, even when its result is handled before the newer one:
+// the window thread sleeps while the older job ends, so its result waits
+// ahead in the queue.
+TEST_F(PreviewTest, TheSurveyCountsOnlyTheNewestSizeOfAFile) {
+    const auto file = WriteIcon("survey.png", 64, 30);
+    const auto bytesAt = [&](const EncodingOptions& pOptions) {
+        return AssembleImageSymbol(EncodeBitmap(file, pOptions), u"survey", ImageIdsAt(1, 1, 0)).Facts.SymbolBytes;
+    };
+    ImageSurvey survey(std::make_shared<BitmapCache>());
+    const auto sizedAt = [&](const EncodingOptions& pOptions) {
+        if (!WaitUntil([&] { return survey.SizesPending() == 0 && survey.ThumbnailsPending() == 0; })) {
+            return std::string("still sizing");
+        }
+        const ImageFacts* facts = survey.Find(file);
+        return facts != nullptr && facts->SymbolBytes == bytesAt(pOptions) ? std::string("as asked")
+                                                                           : std::string("other bytes");
+    };
+    survey.SetFiles({{file, u"survey", std::nullopt}});
+    ASSERT_EQ(sizedAt(EncodingOptions{80}), "as asked");
+
+    survey.SetOptions(EncodingOptions{30});
+    QThread::msleep(500);
+    survey.SetOptions(EncodingOptions{90});
+    EXPECT_EQ(sizedAt(EncodingOptions{90}), "as asked") << "a quality's size counted after another was asked for";
+
+    survey.SetFiles({{file, u"survey", Encoding::Lossless}});
+    QThread::msleep(500);
+    survey.SetFiles({{file, u"survey", std::nullopt}});
+    EXPECT_EQ(sizedAt(EncodingOptions{90}), "as asked") << "an own encoding's size counted after it was dropped";
+}
+
 TEST_F(PreviewTest, TheViewMenuHidesAndShowsThePreview) {
     auto* action = Control<QAction>("previewAction");
     auto* pane = Control<QWidget>("previewPane");
