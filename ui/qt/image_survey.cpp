@@ -246,6 +246,16 @@ const ImageFacts* ImageSurvey::Find(const std::filesystem::path& pFile) const {
     return found == m_entries.constEnd() ? nullptr : &found->Facts;
 }
 
+std::vector<QString> ImageSurvey::FailedFiles() const {
+    std::vector<QString> failed;
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+        if (it->Facts.Failed()) {
+            failed.push_back(it.key());
+        }
+    }
+    return failed;
+}
+
 void ImageSurvey::QueueThumbnail(const QString& pKey, int pPriority) {
     if (m_bHeld) {
         return;  // queued when the hold ends
@@ -331,6 +341,9 @@ void ImageSurvey::OnThumbnail(const QString& pKey, QImage pThumb, std::uint32_t 
     found->Facts.Problem = std::move(pProblem);
     --m_iThumbnailsPending;
     emit Updated(pKey);
+    if (found->Facts.Failed()) {
+        emit DecodeFailed(pKey);
+    }
 }
 
 void ImageSurvey::OnSize(const QString& pKey, std::uint64_t pAsked, std::size_t pBytes) {

@@ -74,11 +74,14 @@ public:
     void SetHeld(bool pHeld);
 
     const ImageFacts* Find(const std::filesystem::path& pFile) const;
+    // The files that did not decode, as their keys.
+    std::vector<QString> FailedFiles() const;
     std::size_t ThumbnailsPending() const { return m_iThumbnailsPending; }
     std::size_t SizesPending() const { return m_iSizesPending; }
 
 signals:
     void Updated(const QString& pFile);  // as the list's FileName native path
+    void DecodeFailed(const QString& pFile);
     void SizesDone();
 
 private:

@@ -61,8 +61,13 @@ ResourceTableModel::ResourceTableModel(ResourceList& pList, QObject* pParent)
 
 std::vector<RowMark> ResourceTableModel::MakeMarks() const {
     std::vector<RowMark> marks = m_list != nullptr ? RowMarks(*m_list) : std::vector<RowMark>();
-    for (std::size_t row = 0; row < marks.size(); ++row) {
-        AddDecodeProblem(marks[row], row);
+    if (m_survey != nullptr) {
+        for (const QString& file : m_survey->FailedFiles()) {  // few, if any: rows are not looked up one by one
+            const int row = RowOf(file);
+            if (row >= 0 && static_cast<std::size_t>(row) < marks.size()) {
+                AddDecodeProblem(marks[static_cast<std::size_t>(row)], static_cast<std::size_t>(row));
+            }
+        }
     }
     return marks;
 }
@@ -117,6 +122,7 @@ void ResourceTableModel::RowsRemoved(const std::vector<std::filesystem::path>& p
 void ResourceTableModel::SetSurvey(ImageSurvey* pSurvey) {
     m_survey = pSurvey;
     connect(m_survey, &ImageSurvey::Updated, this, &ResourceTableModel::OnSurveyUpdated);
+    connect(m_survey, &ImageSurvey::DecodeFailed, this, &ResourceTableModel::OnDecodeFailed);
     TellSurvey(0);
 }
 
@@ -146,11 +152,15 @@ int ResourceTableModel::RowOf(const QString& pFile) const {
 
 void ResourceTableModel::OnSurveyUpdated(const QString& pFile) {
     const int row = RowOf(pFile);
-    if (row < 0 || row >= rowCount()) {
-        return;
+    if (row >= 0 && row < rowCount()) {
+        emit dataChanged(index(row, kThumbnailColumn), index(row, kInMovieColumn));
     }
-    emit dataChanged(index(row, kThumbnailColumn), index(row, kInMovieColumn));
-    if (AddDecodeProblem(m_marks[static_cast<std::size_t>(row)], static_cast<std::size_t>(row))) {
+}
+
+void ResourceTableModel::OnDecodeFailed(const QString& pFile) {
+    const int row = RowOf(pFile);
+    if (row >= 0 && row < rowCount() &&
+        AddDecodeProblem(m_marks[static_cast<std::size_t>(row)], static_cast<std::size_t>(row))) {
         emit dataChanged(index(row, 0), index(row, columnCount() - 1), {Qt::DecorationRole, Qt::ToolTipRole});
     }
 }

@@ -99,6 +99,7 @@ private:
     QVariant EncodingData(int pRow, int pRole) const;
     void TellSurvey(std::size_t pFrom);
     void OnSurveyUpdated(const QString& pFile);
+    void OnDecodeFailed(const QString& pFile);
 
     ResourceList* m_list;
     std::vector<RowMark> m_marks;
