@@ -18,42 +18,38 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
-// libpng's read struct with its info struct; they are destroyed together.
-class PngReadStruct {
+// libpng's png struct with its info struct, what reading and writing share;
+// the two kinds below create and destroy them together.
+class PngStructs {
 public:
-    PngReadStruct(png_voidp pErrorState, png_error_ptr pOnError, png_error_ptr pOnWarning)
-        : m_png(png_create_read_struct(PNG_LIBPNG_VER_STRING, pErrorState, pOnError, pOnWarning)),
-          m_info(m_png != nullptr ? png_create_info_struct(m_png) : nullptr) {}
-    ~PngReadStruct() { png_destroy_read_struct(&m_png, &m_info, nullptr); }
-    PngReadStruct(const PngReadStruct&) = delete;
-    PngReadStruct& operator=(const PngReadStruct&) = delete;
+    PngStructs(const PngStructs&) = delete;
+    PngStructs& operator=(const PngStructs&) = delete;
 
     bool Valid() const { return m_png != nullptr && m_info != nullptr; }
     png_structp Png() const { return m_png; }
     png_infop Info() const { return m_info; }
 
-private:
+protected:
+    explicit PngStructs(png_structp pPng)
+        : m_png(pPng), m_info(pPng != nullptr ? png_create_info_struct(pPng) : nullptr) {}
+    ~PngStructs() = default;
+
     png_structp m_png;
     png_infop m_info;
 };
 
-// libpng's write struct with its info struct.
-class PngWriteStruct {
+class PngReadStruct : public PngStructs {
+public:
+    PngReadStruct(png_voidp pErrorState, png_error_ptr pOnError, png_error_ptr pOnWarning)
+        : PngStructs(png_create_read_struct(PNG_LIBPNG_VER_STRING, pErrorState, pOnError, pOnWarning)) {}
+    ~PngReadStruct() { png_destroy_read_struct(&m_png, &m_info, nullptr); }
+};
+
+class PngWriteStruct : public PngStructs {
 public:
     PngWriteStruct(png_voidp pErrorState, png_error_ptr pOnError, png_error_ptr pOnWarning)
-        : m_png(png_create_write_struct(PNG_LIBPNG_VER_STRING, pErrorState, pOnError, pOnWarning)),
-          m_info(m_png != nullptr ? png_create_info_struct(m_png) : nullptr) {}
+        : PngStructs(png_create_write_struct(PNG_LIBPNG_VER_STRING, pErrorState, pOnError, pOnWarning)) {}
     ~PngWriteStruct() { png_destroy_write_struct(&m_png, &m_info); }
-    PngWriteStruct(const PngWriteStruct&) = delete;
-    PngWriteStruct& operator=(const PngWriteStruct&) = delete;
-
-    bool Valid() const { return m_png != nullptr && m_info != nullptr; }
-    png_structp Png() const { return m_png; }
-    png_infop Info() const { return m_info; }
-
-private:
-    png_structp m_png;
-    png_infop m_info;
 };
 
 struct TjDestroyer {

@@ -240,13 +240,18 @@ int ResourceTableModel::columnCount(const QModelIndex& pParent) const {
     return pParent.isValid() ? 0 : kTableColumnCount;
 }
 
+// The survey learns the window's encoding through its options.
 void ResourceTableModel::SetDefaultEncoding(Encoding pEncoding) {
     m_defaultEncoding = pEncoding;
-    EncodingsChanged();
+    ShowEncodings();
 }
 
 void ResourceTableModel::EncodingsChanged() {
     TellSurvey(0);  // a row's own encoding changes its size
+    ShowEncodings();
+}
+
+void ResourceTableModel::ShowEncodings() {
     if (rowCount() > 0) {
         emit dataChanged(index(0, kEncodingColumn), index(rowCount() - 1, kEncodingColumn));
     }

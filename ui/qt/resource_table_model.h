@@ -98,6 +98,7 @@ private:
     QVariant SurveyData(int pRow, int pColumn, int pRole) const;
     QVariant EncodingData(int pRow, int pRole) const;
     void TellSurvey(std::size_t pFrom);
+    void ShowEncodings();
     void OnSurveyUpdated(const QString& pFile);
     void OnDecodeFailed(const QString& pFile);
 
