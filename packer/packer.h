@@ -13,6 +13,7 @@
 #include "encoder/byte_writer.h"
 #include "encoder/tag_code.h"
 #include "encoder/zlib_wrapper.h"
+#include "packer/encoding_options.h"
 #include "packer/image_ids.h"
 #include "packer/movie_sink.h"
 
@@ -34,29 +35,6 @@ struct SymbolFacts {
 struct ImageSymbol {
     Bytes Tags;
     SymbolFacts Facts;
-};
-
-// How an image becomes the movie's bitmap. Equal options give equal bitmaps
-// from the same file, so encoded bitmaps can be kept and reused by them.
-enum class Encoding {
-    Jpeg,      // JPEG colour and a zlib alpha plane (DefineBitsJPEG3)
-    Lossless,  // premultiplied ARGB or a colour table, zlib (DefineBitsLossless2)
-    Png,       // one PNG, straight alpha (DefineBitsJPEG2)
-    Auto,      // per image: lossless when it costs at most kLosslessMargin more than JPEG
-};
-
-// How much larger than its JPEG an image's best lossless form may be and
-// still be chosen by Encoding::Auto, in percent (docs/encodings.md).
-constexpr std::int32_t kLosslessMarginPercent = 20;
-
-struct EncodingOptions {
-    std::int32_t JpegQuality = 80;
-    Encoding Mode = Encoding::Jpeg;
-    // A baseline JPEG file goes in as it is (metadata stripped) with an
-    // opaque alpha plane, whatever Mode says; other JPEG files are encoded by
-    // Mode, and the bitmap's Warning says why.
-    bool KeepJpeg = false;
-    bool operator==(const EncodingOptions&) const = default;
 };
 
 // One image encoded as the movie's bitmap, before it has an id: the costly

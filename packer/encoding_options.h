@@ -1,0 +1,72 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace veldrin {
+
+// How an image becomes the movie's bitmap. Equal options give equal bitmaps
+// from the same file, so encoded bitmaps can be kept and reused by them.
+enum class Encoding {
+    Jpeg,      // JPEG colour and a zlib alpha plane (DefineBitsJPEG3)
+    Lossless,  // premultiplied ARGB or a colour table, zlib (DefineBitsLossless2)
+    Png,       // one PNG, straight alpha (DefineBitsJPEG2)
+    Auto,      // per image: lossless when it costs at most kLosslessMarginPercent more than JPEG
+};
+
+// Every encoding, in the order menus and help texts list them.
+constexpr std::array<Encoding, 4> kEncodings = {Encoding::Jpeg, Encoding::Lossless, Encoding::Png, Encoding::Auto};
+
+// The word that names an encoding on the command line, in list files and in
+// benchmarks: "jpeg", "lossless", "png", "auto".
+constexpr std::string_view EncodingKey(Encoding pMode) {
+    switch (pMode) {
+    case Encoding::Lossless:
+        return "lossless";
+    case Encoding::Png:
+        return "png";
+    case Encoding::Auto:
+        return "auto";
+    case Encoding::Jpeg:
+        break;
+    }
+    return "jpeg";
+}
+
+// The encoding a word names (EncodingKey's inverse); nothing for any other word.
+constexpr std::optional<Encoding> EncodingFromKey(std::string_view pKey) {
+    for (const Encoding mode : kEncodings)
+        if (EncodingKey(mode) == pKey)
+            return mode;
+    return std::nullopt;
+}
+
+// How much larger than its JPEG an image's best lossless form may be and
+// still be chosen by Encoding::Auto, in percent (docs/encodings.md).
+constexpr std::int32_t kLosslessMarginPercent = 20;
+
+// The JPEG quality a conversion uses unless told otherwise.
+constexpr std::int32_t kDefaultJpegQuality = 80;
+
+struct EncodingOptions {
+    std::int32_t JpegQuality = kDefaultJpegQuality;
+    Encoding Mode = Encoding::Jpeg;
+    // A baseline JPEG file goes in as it is (metadata stripped) with an
+    // opaque alpha plane, whatever Mode says; other JPEG files are encoded by
+    // Mode, and the bitmap's Warning says why.
+    bool KeepJpeg = false;
+    bool operator==(const EncodingOptions&) const = default;
+};
+
+// The one rule for an image with an encoding of its own (a row's, a list
+// line's): it replaces the common encoding; quality and keeping JPEG files
+// stay common.
+constexpr EncodingOptions WithOwnEncoding(EncodingOptions pCommon, std::optional<Encoding> pOwn) {
+    if (pOwn)
+        pCommon.Mode = *pOwn;
+    return pCommon;
+}
+
+}  // namespace veldrin
