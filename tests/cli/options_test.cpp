@@ -1,6 +1,7 @@
 // The command line as GNU tools take it: every spelling of an option, and
 // the usage errors, each with its exit status and message.
 #include "cli_fixture.h"
+#include "row_name.h"
 
 namespace veldrin {
 namespace {
@@ -9,10 +10,11 @@ using namespace veldrin::test;
 using Bytes = std::vector<std::uint8_t>;
 
 struct OptionCase {
+    const char* Name;
     std::vector<std::string> Args;
     int Status;
-    std::string ErrLine;             // the first line of standard error
-    std::vector<std::string> Names;  // what lib.swf holds; empty: no movie
+    std::string ErrLine;                  // the first line of standard error
+    std::vector<std::string> MovieNames;  // what lib.swf holds; empty: no movie
     bool Compressed = false;
 };
 
@@ -39,9 +41,9 @@ TEST_P(OptionForms, ExitStatusMessageAndMovie) {
     if (c.Status == 2) {
         EXPECT_EQ(run.Err.substr(run.Err.find('\n') + 1), "Try 'veldrin-pack --help' for more information.\n");
     }
-    ASSERT_EQ(Exists("lib.swf"), !c.Names.empty() || c.Status == 0);
+    ASSERT_EQ(Exists("lib.swf"), !c.MovieNames.empty() || c.Status == 0);
     if (Exists("lib.swf")) {
-        EXPECT_EQ(Names("lib.swf"), c.Names);
+        EXPECT_EQ(Names("lib.swf"), c.MovieNames);
         EXPECT_EQ(ReadFile(m_dir / "lib.swf")[0], c.Compressed ? 'C' : 'F');
     }
 }
@@ -52,56 +54,86 @@ INSTANTIATE_TEST_SUITE_P(
     Cli, OptionForms,
     ::testing::Values(
         // Values attached, separate, long with '=' or a space, bundled.
-        OptionCase{{"-q50", "-olib.swf", "red.png"}, 0, "", kRed},
-        OptionCase{{"-q", "50", "-o", "lib.swf", "red.png"}, 0, "", kRed},
-        OptionCase{{"--quality=50", "--output=lib.swf", "red.png"}, 0, "", kRed},
-        OptionCase{{"--quality", "50", "--output", "lib.swf", "red.png"}, 0, "", kRed},
-        OptionCase{{"-cq", "50", "-o", "lib.swf", "red.png"}, 0, "", kRed, true},
-        OptionCase{{"-cj1", "-q50", "-o", "lib.swf", "red.png"}, 0, "", kRed, true},
+        OptionCase{"ValuesAttached", {"-q50", "-olib.swf", "red.png"}, 0, "", kRed},
+        OptionCase{"ValuesSeparate", {"-q", "50", "-o", "lib.swf", "red.png"}, 0, "", kRed},
+        OptionCase{"LongWithEquals", {"--quality=50", "--output=lib.swf", "red.png"}, 0, "", kRed},
+        OptionCase{"LongWithSpace", {"--quality", "50", "--output", "lib.swf", "red.png"}, 0, "", kRed},
+        OptionCase{"CompressBundledWithQuality", {"-cq", "50", "-o", "lib.swf", "red.png"}, 0, "", kRed, true},
+        OptionCase{"CompressBundledWithJobs", {"-cj1", "-q50", "-o", "lib.swf", "red.png"}, 0, "", kRed, true},
         // Options after the images; a unique abbreviation; "--" ends options.
-        OptionCase{{"red.png", "-o", "lib.swf", "--comp"}, 0, "", kRed, true},
-        OptionCase{{"-o", "lib.swf", "--", "-dash.png", "red.png"}, 0, "", {"-dash", "red"}},
-        OptionCase{{"-o", "lib.swf", "logo.final.png", "red.png", "logo.final.png"}, 0, "", {"logo.final", "red"}},
-        OptionCase{{"-o", "lib.swf"}, 0, "", {}},
+        OptionCase{"OptionsAfterTheImagesAbbreviated", {"red.png", "-o", "lib.swf", "--comp"}, 0, "", kRed, true},
+        OptionCase{"DoubleDashEndsOptions", {"-o", "lib.swf", "--", "-dash.png", "red.png"}, 0, "", {"-dash", "red"}},
+        OptionCase{"SameImageTwiceTakenOnce",
+                   {"-o", "lib.swf", "logo.final.png", "red.png", "logo.final.png"},
+                   0,
+                   "",
+                   {"logo.final", "red"}},
+        OptionCase{"NoImagesGivesAnEmptyMovie", {"-o", "lib.swf"}, 0, "", {}},
         // Usage errors: status 2, one line saying what is wrong.
-        OptionCase{{}, 2, "veldrin-pack: no output file: name it with -o OUT.swf", {}},
-        OptionCase{
-            {"-o", "lib.swf", "-o", "b.swf", "red.png"}, 2, "veldrin-pack: -o/--output is given more than once", {}},
-        OptionCase{
-            {"--quality=5", "-q6", "-o", "lib.swf"}, 2, "veldrin-pack: -q/--quality is given more than once", {}},
-        OptionCase{{"--manifest=a.json", "--manifest", "b.json", "-o", "lib.swf"},
+        OptionCase{"NoOutput", {}, 2, "veldrin-pack: no output file: name it with -o OUT.swf", {}},
+        OptionCase{"OutputTwice",
+                   {"-o", "lib.swf", "-o", "b.swf", "red.png"},
+                   2,
+                   "veldrin-pack: -o/--output is given more than once",
+                   {}},
+        OptionCase{"QualityTwice",
+                   {"--quality=5", "-q6", "-o", "lib.swf"},
+                   2,
+                   "veldrin-pack: -q/--quality is given more than once",
+                   {}},
+        OptionCase{"ManifestTwice",
+                   {"--manifest=a.json", "--manifest", "b.json", "-o", "lib.swf"},
                    2,
                    "veldrin-pack: --manifest is given more than once",
                    {}},
-        OptionCase{{"--bogus", "-o", "lib.swf"}, 2, "veldrin-pack: unknown option --bogus", {}},
-        OptionCase{{"-cZ", "-o", "lib.swf"}, 2, "veldrin-pack: unknown option -Z", {}},
-        OptionCase{{"--qu=5", "-o", "lib.swf"}, 2, "veldrin-pack: ambiguous option --qu (--quality, --quiet)", {}},
-        OptionCase{{"--compress=yes", "-o", "lib.swf"}, 2, "veldrin-pack: --compress takes no value", {}},
-        OptionCase{{"-o"}, 2, "veldrin-pack: -o needs a value", {}},
-        OptionCase{{"red.png", "--output"}, 2, "veldrin-pack: --output needs a value", {}},
-        OptionCase{{"-q101", "-o", "lib.swf"}, 2, "veldrin-pack: -q takes a number from 0 to 100, not '101'", {}},
-        OptionCase{{"--jobs=0", "-o", "lib.swf"}, 2, "veldrin-pack: --jobs takes a number from 1 to 256, not '0'", {}},
-        OptionCase{{"-o", "lib.swf", "-"},
+        OptionCase{"UnknownLongOption", {"--bogus", "-o", "lib.swf"}, 2, "veldrin-pack: unknown option --bogus", {}},
+        OptionCase{"UnknownBundledOption", {"-cZ", "-o", "lib.swf"}, 2, "veldrin-pack: unknown option -Z", {}},
+        OptionCase{"AmbiguousAbbreviation",
+                   {"--qu=5", "-o", "lib.swf"},
+                   2,
+                   "veldrin-pack: ambiguous option --qu (--quality, --quiet)",
+                   {}},
+        OptionCase{
+            "FlagGivenAValue", {"--compress=yes", "-o", "lib.swf"}, 2, "veldrin-pack: --compress takes no value", {}},
+        OptionCase{"ShortOptionWithoutItsValue", {"-o"}, 2, "veldrin-pack: -o needs a value", {}},
+        OptionCase{"LongOptionWithoutItsValue", {"red.png", "--output"}, 2, "veldrin-pack: --output needs a value", {}},
+        OptionCase{"QualityAbove100",
+                   {"-q101", "-o", "lib.swf"},
+                   2,
+                   "veldrin-pack: -q takes a number from 0 to 100, not '101'",
+                   {}},
+        OptionCase{"JobsZero",
+                   {"--jobs=0", "-o", "lib.swf"},
+                   2,
+                   "veldrin-pack: --jobs takes a number from 1 to 256, not '0'",
+                   {}},
+        OptionCase{"DashAsAnImage",
+                   {"-o", "lib.swf", "-"},
                    2,
                    "veldrin-pack: '-' is no image: read a list from standard input with --files-from -",
                    {}},
-        OptionCase{{"-T", "-", "--files-from=-", "-o", "lib.swf"},
+        OptionCase{"StandardInputListedTwice",
+                   {"-T", "-", "--files-from=-", "-o", "lib.swf"},
                    2,
                    "veldrin-pack: --files-from - is given more than once: standard input is read once",
                    {}},
-        OptionCase{{"--json", "-o", "lib.swf"}, 2, "veldrin-pack: --json goes with --list", {}},
-        OptionCase{{"--list", "x.swf", "red.png"},
+        OptionCase{"JsonWithoutList", {"--json", "-o", "lib.swf"}, 2, "veldrin-pack: --json goes with --list", {}},
+        OptionCase{"ListWithImages",
+                   {"--list", "x.swf", "red.png"},
                    2,
                    "veldrin-pack: --list reads one movie: it takes no images and no packing options",
                    {}},
-        OptionCase{{"-l", "x.swf", "-c"},
+        OptionCase{"ListWithPackingOption",
+                   {"-l", "x.swf", "-c"},
                    2,
                    "veldrin-pack: --list reads one movie: it takes no images and no packing options",
                    {}},
-        OptionCase{{"-o", "lib.swf", "--manifest", "lib.swf"},
+        OptionCase{"ManifestIsTheMovie",
+                   {"-o", "lib.swf", "--manifest", "lib.swf"},
                    2,
                    "veldrin-pack: the manifest and the movie are the same file: lib.swf",
-                   {}}));
+                   {}}),
+    RowName());
 
 // The four spellings of one value give the same movie.
 TEST_F(PackFolder, EverySpellingOfAValueGivesTheSameMovie) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "conversion/instance_name.h"
+#include "row_name.h"
 
 namespace veldrin {
 namespace {
@@ -15,21 +16,29 @@ TEST(FirstWithSameName, PointsLaterNamesAtTheFirstOfTheirKind) {
 }
 
 struct IdentifierCase {
-    const char16_t* Name;
+    const char* Name;
+    const char16_t* Identifier;
     bool Plain;
 };
 
+void PrintTo(const IdentifierCase& pCase, std::ostream* pOut) { *pOut << pCase.Name; }
+
 class PlainIdentifier : public ::testing::TestWithParam<IdentifierCase> {};
 
-TEST_P(PlainIdentifier, AsActionScriptWritesIt) { EXPECT_EQ(IsPlainIdentifier(GetParam().Name), GetParam().Plain); }
+TEST_P(PlainIdentifier, AsActionScriptWritesIt) {
+    EXPECT_EQ(IsPlainIdentifier(GetParam().Identifier), GetParam().Plain);
+}
 
-INSTANTIATE_TEST_SUITE_P(Names, PlainIdentifier,
-                         ::testing::Values(IdentifierCase{u"logo", true}, IdentifierCase{u"_logo2", true},
-                                           IdentifierCase{u"$x", true}, IdentifierCase{u"logo.final", false},
-                                           IdentifierCase{u"two words", false}, IdentifierCase{u"2x", false},
-                                           IdentifierCase{u"", false}, IdentifierCase{u"class", false},
-                                           IdentifierCase{u"Class", true}, IdentifierCase{u"ic\u00F4ne", true},
-                                           IdentifierCase{u"a-b", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Names, PlainIdentifier,
+    ::testing::Values(IdentifierCase{"Word", u"logo", true},
+                      IdentifierCase{"UnderscoreFirstDigitLast", u"_logo2", true},
+                      IdentifierCase{"DollarFirst", u"$x", true}, IdentifierCase{"Dot", u"logo.final", false},
+                      IdentifierCase{"Space", u"two words", false}, IdentifierCase{"DigitFirst", u"2x", false},
+                      IdentifierCase{"Empty", u"", false}, IdentifierCase{"ReservedWord", u"class", false},
+                      IdentifierCase{"ReservedWordCapitalised", u"Class", true},
+                      IdentifierCase{"NonAsciiLetter", u"ic\u00F4ne", true}, IdentifierCase{"Hyphen", u"a-b", false}),
+    test::RowName());
 
 }  // namespace
 }  // namespace veldrin

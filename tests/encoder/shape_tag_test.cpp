@@ -160,7 +160,10 @@ TEST_P(WidenedShape, OutlineRunsThroughTheFourCorners) {
 INSTANTIATE_TEST_SUITE_P(Sizes, WidenedShape,
                          ::testing::Values(SizeCase{409, 1638}, SizeCase{410, 20}, SizeCase{4000, 3000},
                                            SizeCase{65535, 1}, SizeCase{1, 65535}, SizeCase{65535, 65535},
-                                           SizeCase{0, 0}, SizeCase{2, 3}, SizeCase{409, 1639}, SizeCase{3276, 3277}));
+                                           SizeCase{0, 0}, SizeCase{2, 3}, SizeCase{409, 1639}, SizeCase{3276, 3277}),
+                         [](const auto& pRow) {
+                             return std::to_string(pRow.param.Width) + "x" + std::to_string(pRow.param.Height);
+                         });
 
 TEST(GetDefineShape, FixedLayoutForEverySizeWithinTheLimits) {
     for (int w : {0, 1, 200, 408, 409}) {

@@ -60,7 +60,8 @@ TEST_P(PremultiplyEveryPair, TakesThePlaneOfTheAlphasBefore) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ExtraPixels, PremultiplyEveryPair, ::testing::Values(0, 1, 15, 16, 17, 31));
+INSTANTIATE_TEST_SUITE_P(ExtraPixels, PremultiplyEveryPair, ::testing::Values(0, 1, 15, 16, 17, 31),
+                         [](const auto& pRow) { return "Plus" + std::to_string(pRow.param); });
 
 TEST(PremultiplyAlpha, ImagesSmallerThanOneBlock) {
     for (std::size_t count = 1; count < 40; ++count) {

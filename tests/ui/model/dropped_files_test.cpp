@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "row_name.h"
 #include "temp_dir.h"
 
 namespace veldrin {
 namespace {
 
+using test::RowName;
 using test::TempDir;
 
 std::vector<std::string> Relative(const std::vector<std::filesystem::path>& pPaths, const TempDir& pDir) {
@@ -45,11 +47,14 @@ TEST(CollectDroppedFiles, FolderLinksAreNotFollowed) {
 }
 
 struct SkippedCase {
+    const char* Name;
     std::size_t NotImages;
     std::size_t NotFound;
     std::size_t Listed;
     const char* Text;
 };
+
+void PrintTo(const SkippedCase& pCase, std::ostream* pOut) { *pOut << pCase.Name; }
 
 class SkippedTextTest : public testing::TestWithParam<SkippedCase> {};
 
@@ -62,13 +67,15 @@ TEST_P(SkippedTextTest, SaysHowManyAndWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Counts, SkippedTextTest,
-    testing::Values(SkippedCase{0, 0, 0, ""}, SkippedCase{1, 0, 0, "1 item skipped: not PNG, JPEG or GIF"},
-                    SkippedCase{2, 0, 0, "2 items skipped: not PNG, JPEG or GIF"},
-                    SkippedCase{0, 1, 0, "1 item skipped: not found"},
-                    SkippedCase{0, 0, 3, "3 items already in the list"},
-                    SkippedCase{2, 1, 1,
+    testing::Values(SkippedCase{"NothingSkipped", 0, 0, 0, ""},
+                    SkippedCase{"OneNotAnImage", 1, 0, 0, "1 item skipped: not PNG, JPEG or GIF"},
+                    SkippedCase{"TwoNotImages", 2, 0, 0, "2 items skipped: not PNG, JPEG or GIF"},
+                    SkippedCase{"OneNotFound", 0, 1, 0, "1 item skipped: not found"},
+                    SkippedCase{"ThreeAlreadyListed", 0, 0, 3, "3 items already in the list"},
+                    SkippedCase{"EveryReason", 2, 1, 1,
                                 "2 items skipped: not PNG, JPEG or GIF; 1 item skipped: not found; 1 item already in "
-                                "the list"}));
+                                "the list"}),
+    RowName());
 
 }  // namespace
 }  // namespace veldrin

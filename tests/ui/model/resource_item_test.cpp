@@ -4,17 +4,22 @@
 
 #include <string>
 
+#include "row_name.h"
 #include "temp_dir.h"
 
 namespace veldrin {
 namespace {
 
+using test::RowName;
 using test::TempDir;
 
 struct NameCase {
+    const char* Name;
     const char* Path;
     std::u16string Expected;
 };
+
+void PrintTo(const NameCase& pCase, std::ostream* pOut) { *pOut << pCase.Name; }
 
 class InstanceNameTest : public testing::TestWithParam<NameCase> {};
 
@@ -23,20 +28,28 @@ TEST_P(InstanceNameTest, DerivedFromTheFileNamePart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, InstanceNameTest,
-                         testing::Values(NameCase{"C:\\pics\\logo.final.png", u"logo.final"},
-                                         NameCase{"C:\\pics\\README", u"README"}, NameCase{"C:\\pics\\.png", u""},
-                                         NameCase{"/home/ann/photo.jpg", u"photo"},
-                                         NameCase{"/home/ann.v2/photo", u"photo"}, NameCase{"D:logo.gif", u"logo"},
-                                         NameCase{"mixed/dir\\name.png", u"name"},
-                                         NameCase{"archive.tar.gz", u"archive.tar"}, NameCase{"trailing.", u"trailing"},
-                                         NameCase{"/pics/\xE5\x90\x8D\xE5\x89\x8D.png", u"\u540D\u524D"},
-                                         NameCase{"/pics/bad\xFF.png", u"bad\uFFFD"}, NameCase{"/pics/", u""}));
+                         testing::Values(NameCase{"WindowsPathInnerDotKept", "C:\\pics\\logo.final.png", u"logo.final"},
+                                         NameCase{"WindowsPathNoExtension", "C:\\pics\\README", u"README"},
+                                         NameCase{"WindowsPathOnlyExtension", "C:\\pics\\.png", u""},
+                                         NameCase{"UnixPath", "/home/ann/photo.jpg", u"photo"},
+                                         NameCase{"DotInFolderNotFile", "/home/ann.v2/photo", u"photo"},
+                                         NameCase{"DriveRelative", "D:logo.gif", u"logo"},
+                                         NameCase{"MixedSeparators", "mixed/dir\\name.png", u"name"},
+                                         NameCase{"LastExtensionOnly", "archive.tar.gz", u"archive.tar"},
+                                         NameCase{"TrailingDot", "trailing.", u"trailing"},
+                                         NameCase{"Utf8Letters", "/pics/\xE5\x90\x8D\xE5\x89\x8D.png", u"\u540D\u524D"},
+                                         NameCase{"InvalidUtf8Replaced", "/pics/bad\xFF.png", u"bad\uFFFD"},
+                                         NameCase{"FolderOnly", "/pics/", u""}),
+                         RowName());
 
 struct ExtensionCase {
+    const char* Name;
     const char* Path;
     const char* Extension;
     bool Taken;
 };
+
+void PrintTo(const ExtensionCase& pCase, std::ostream* pOut) { *pOut << pCase.Name; }
 
 class ImageExtensionTest : public testing::TestWithParam<ExtensionCase> {};
 
@@ -46,18 +59,28 @@ TEST_P(ImageExtensionTest, PngJpegAndGifInAnyLetterCase) {
     EXPECT_EQ(IsImageExtension(ExtensionOf(c.Path)), c.Taken) << c.Path;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, ImageExtensionTest,
-    testing::Values(ExtensionCase{"/a/photo.jpg", ".jpg", true}, ExtensionCase{"/a/photo.JPG", ".JPG", true},
-                    ExtensionCase{"/a/photo.png", ".png", true}, ExtensionCase{"/a/photo.PNG", ".PNG", true},
-                    ExtensionCase{"/a/photo.gif", ".gif", true}, ExtensionCase{"/a/photo.GIF", ".GIF", true},
-                    ExtensionCase{"/a/photo.Jpg", ".Jpg", true}, ExtensionCase{"/a/logo.Png", ".Png", true},
-                    ExtensionCase{"/a/photo.jpeg", ".jpeg", true}, ExtensionCase{"/a/photo.JPEG", ".JPEG", true},
-                    ExtensionCase{"/a/photo.JpEg", ".JpEg", true}, ExtensionCase{"/a/anim.gIF", ".gIF", true},
-                    ExtensionCase{"/a/movie.swf", ".swf", false}, ExtensionCase{"/a/photo.png.txt", ".txt", false},
-                    ExtensionCase{"/a/photo.jpe", ".jpe", false}, ExtensionCase{"/a/photo.pngx", ".pngx", false},
-                    ExtensionCase{"/a/photo.", "", false}, ExtensionCase{"/a/photo", "", false},
-                    ExtensionCase{"/a.png/photo", "", false}, ExtensionCase{"/a/.png", ".png", true}));
+INSTANTIATE_TEST_SUITE_P(Paths, ImageExtensionTest,
+                         testing::Values(ExtensionCase{"LowerJpg", "/a/photo.jpg", ".jpg", true},
+                                         ExtensionCase{"UpperJpg", "/a/photo.JPG", ".JPG", true},
+                                         ExtensionCase{"LowerPng", "/a/photo.png", ".png", true},
+                                         ExtensionCase{"UpperPng", "/a/photo.PNG", ".PNG", true},
+                                         ExtensionCase{"LowerGif", "/a/photo.gif", ".gif", true},
+                                         ExtensionCase{"UpperGif", "/a/photo.GIF", ".GIF", true},
+                                         ExtensionCase{"CapitalJpg", "/a/photo.Jpg", ".Jpg", true},
+                                         ExtensionCase{"CapitalPng", "/a/logo.Png", ".Png", true},
+                                         ExtensionCase{"LowerJpeg", "/a/photo.jpeg", ".jpeg", true},
+                                         ExtensionCase{"UpperJpeg", "/a/photo.JPEG", ".JPEG", true},
+                                         ExtensionCase{"MixedJpeg", "/a/photo.JpEg", ".JpEg", true},
+                                         ExtensionCase{"MixedGif", "/a/anim.gIF", ".gIF", true},
+                                         ExtensionCase{"Swf", "/a/movie.swf", ".swf", false},
+                                         ExtensionCase{"TxtAfterPng", "/a/photo.png.txt", ".txt", false},
+                                         ExtensionCase{"Jpe", "/a/photo.jpe", ".jpe", false},
+                                         ExtensionCase{"PngWithMore", "/a/photo.pngx", ".pngx", false},
+                                         ExtensionCase{"DotWithNothingAfter", "/a/photo.", "", false},
+                                         ExtensionCase{"NoDot", "/a/photo", "", false},
+                                         ExtensionCase{"DotInFolderOnly", "/a.png/photo", "", false},
+                                         ExtensionCase{"DotPngIsItsExtension", "/a/.png", ".png", true}),
+                         RowName());
 
 TEST(ResourceItemTest, KeepsThePathAndReadsTheSizeInKilobytes) {
     TempDir dir;

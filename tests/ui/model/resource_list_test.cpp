@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "locale_environment.h"
+#include "row_name.h"
 #include "temp_dir.h"
 #include "ui/model/comparers.h"
 #include "ui/model/locale_environment.h"
@@ -15,6 +16,7 @@
 namespace veldrin {
 namespace {
 
+using test::RowName;
 using test::ScopedLocaleEnvironment;
 using test::TempDir;
 
@@ -296,6 +298,8 @@ struct MoveCase {
     Positions Moved;
 };
 
+void PrintTo(const MoveCase& pCase, std::ostream* pOut) { *pOut << pCase.Name; }
+
 class MoveTest : public ResourceListTest, public testing::WithParamInterface<MoveCase> {};
 
 TEST_P(MoveTest, MovesTheSelectedEntriesKeepingTheirOrder) {
@@ -328,7 +332,7 @@ INSTANTIATE_TEST_SUITE_P(Moves, MoveTest,
                                          MoveCase{"BeforeALaterOne", 't', {0, 1}, 3, "20134", {1, 2}},
                                          MoveCase{"OntoItself", 't', {1, 2}, 2, "01234", {1, 2}},
                                          MoveCase{"SpreadGathered", 't', {0, 4}, 2, "10423", {1, 2}}),
-                         [](const testing::TestParamInfo<MoveCase>& pInfo) { return std::string(pInfo.param.Name); });
+                         RowName());
 
 TEST_F(ResourceListTest, MarksRowsThatRepeatAnEarlierNameAndRowsThatCannotBeConverted) {
     m_list.AddItem(m_dir.File("a/logo.png", 1));
@@ -375,6 +379,8 @@ struct ProgressCase {
     std::int32_t Percent;
 };
 
+void PrintTo(const ProgressCase& pCase, std::ostream* pOut) { *pOut << pCase.Count << " of " << pCase.Total; }
+
 class ProgressTest : public testing::TestWithParam<ProgressCase> {};
 
 TEST_P(ProgressTest, RoundsHalfToEven) {
@@ -387,7 +393,10 @@ INSTANTIATE_TEST_SUITE_P(Counts, ProgressTest,
                                          ProgressCase{5, 8, 62}, ProgressCase{7, 8, 88}, ProgressCase{8, 8, 100},
                                          ProgressCase{1, 3, 33}, ProgressCase{2, 3, 67}, ProgressCase{1, 200, 0},
                                          ProgressCase{3, 200, 2}, ProgressCase{0, 8, 0}, ProgressCase{0, 0, 0},
-                                         ProgressCase{5, 0, 0}));
+                                         ProgressCase{5, 0, 0}),
+                         [](const testing::TestParamInfo<ProgressCase>& pInfo) {
+                             return std::to_string(pInfo.param.Count) + "Of" + std::to_string(pInfo.param.Total);
+                         });
 
 }  // namespace
 }  // namespace veldrin

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "locale_environment.h"
+#include "row_name.h"
 #include "temp_dir.h"
 #include "ui/model/resource_item.h"
 
 namespace veldrin {
 namespace {
 
+using test::RowName;
 using test::ScopedLocaleEnvironment;
 using test::TempDir;
 
@@ -19,6 +21,8 @@ struct BytesCase {
     std::uintmax_t Bytes;
     const char* Text;
 };
+
+void PrintTo(const BytesCase& pCase, std::ostream* pOut) { *pOut << pCase.Bytes << " bytes"; }
 
 class SizeTextFromFileTest : public testing::TestWithParam<BytesCase> {};
 
@@ -31,12 +35,18 @@ TEST_P(SizeTextFromFileTest, ShowsKilobytesWithTwoDecimals) {
 INSTANTIATE_TEST_SUITE_P(Files, SizeTextFromFileTest,
                          testing::Values(BytesCase{0, "0.00KB"}, BytesCase{100, "0.10KB"}, BytesCase{128, "0.13KB"},
                                          BytesCase{1536, "1.50KB"}, BytesCase{1, "0.00KB"}, BytesCase{5, "0.00KB"},
-                                         BytesCase{1024, "1.00KB"}, BytesCase{10239, "10.00KB"}));
+                                         BytesCase{1024, "1.00KB"}, BytesCase{10239, "10.00KB"}),
+                         [](const testing::TestParamInfo<BytesCase>& pInfo) {
+                             return std::to_string(pInfo.param.Bytes) + "Bytes";
+                         });
 
 struct ValueCase {
+    const char* Name;
     float Value;
     const char* Text;
 };
+
+void PrintTo(const ValueCase& pCase, std::ostream* pOut) { *pOut << pCase.Name; }
 
 class FixedTwoDecimalsTest : public testing::TestWithParam<ValueCase> {};
 
@@ -47,12 +57,20 @@ TEST_P(FixedTwoDecimalsTest, SevenDigitsThenTwoDecimalsHalfUp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, FixedTwoDecimalsTest,
-                         testing::Values(ValueCase{0.0f, "0.00"}, ValueCase{0.125f, "0.13"}, ValueCase{0.005f, "0.01"},
-                                         ValueCase{1.005f, "1.01"}, ValueCase{2.675f, "2.68"},
-                                         ValueCase{0.0049f, "0.00"}, ValueCase{0.0009765625f, "0.00"},
-                                         ValueCase{9.995f, "10.00"}, ValueCase{99999.99f, "99999.99"},
-                                         ValueCase{123456.789f, "123456.80"}, ValueCase{100000.0f, "100000.00"},
-                                         ValueCase{9999999.0f, "9999999.00"}, ValueCase{1e10f, "10000000000.00"}));
+                         testing::Values(ValueCase{"Zero", 0.0f, "0.00"},
+                                         ValueCase{"ExactHalfRoundsUp", 0.125f, "0.13"},
+                                         ValueCase{"HalfCentJustBelowInFloat", 0.005f, "0.01"},
+                                         ValueCase{"OneAndHalfCentJustBelowInFloat", 1.005f, "1.01"},
+                                         ValueCase{"TwoPoint675JustBelowInFloat", 2.675f, "2.68"},
+                                         ValueCase{"BelowHalfCent", 0.0049f, "0.00"},
+                                         ValueCase{"PowerOfTwoBelowACent", 0.0009765625f, "0.00"},
+                                         ValueCase{"CarriesIntoTens", 9.995f, "10.00"},
+                                         ValueCase{"SevenDigitsKept", 99999.99f, "99999.99"},
+                                         ValueCase{"BeyondSevenDigits", 123456.789f, "123456.80"},
+                                         ValueCase{"HundredThousand", 100000.0f, "100000.00"},
+                                         ValueCase{"SevenNines", 9999999.0f, "9999999.00"},
+                                         ValueCase{"TenBillion", 1e10f, "10000000000.00"}),
+                         RowName());
 
 TEST(SizeTextTest, UsesTheLocaleDecimalSeparatorWithoutGrouping) {
     EXPECT_EQ(SizeText(1.5f, "de_DE"), "1,50KB");
