@@ -99,29 +99,7 @@ ImageSurvey::~ImageSurvey() {
     m_pool.waitForDone();
 }
 
-void ImageSurvey::SetFiles(const std::vector<SurveyFile>& pFiles) {
-    QSet<QString> listed;
-    listed.reserve(static_cast<qsizetype>(pFiles.size()));
-    for (const SurveyFile& file : pFiles) {
-        listed.insert(SurveyKey(file.File));
-        Take(file);
-    }
-    for (auto it = m_entries.begin(); it != m_entries.end();) {
-        if (listed.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        Forget(*it);
-        it = m_entries.erase(it);
-    }
-    const std::lock_guard lock(m_shared->Mutex);
-    m_shared->Wanted = std::move(listed);
-    for (auto it = m_shared->ThumbStarted.begin(); it != m_shared->ThumbStarted.end();) {
-        it = m_shared->Wanted.contains(*it) ? std::next(it) : m_shared->ThumbStarted.erase(it);
-    }
-}
-
-void ImageSurvey::AddFiles(const std::vector<SurveyFile>& pFiles) {
+void ImageSurvey::UpdateFiles(const std::vector<SurveyFile>& pFiles) {
     for (const SurveyFile& file : pFiles) {
         Take(file);
     }
@@ -300,8 +278,7 @@ void ImageSurvey::QueueSize(const QString& pKey, Entry& pEntry) {
     if (m_bHeld) {
         return;  // queued when the hold ends
     }
-    EncodingOptions options = m_options;
-    options.Mode = pEntry.Own.value_or(options.Mode);
+    const EncodingOptions options = WithOwnEncoding(m_options, pEntry.Own);
     std::stop_token stop;
     {
         const std::lock_guard lock(m_shared->Mutex);

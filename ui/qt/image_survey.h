@@ -56,15 +56,14 @@ public:
     ImageSurvey(std::shared_ptr<BitmapCache> pCache, QObject* pParent = nullptr);
     ~ImageSurvey() override;  // stops what runs and waits for it
 
-    // The files listed now: new ones are queued, known ones under another
-    // name or encoding sized again, facts and queued work of removed ones go.
-    void SetFiles(const std::vector<SurveyFile>& pFiles);
-    // Files added to the list, the others untouched: costs only the new ones.
-    void AddFiles(const std::vector<SurveyFile>& pFiles);
+    // Files new to the list are queued, known ones under another name or
+    // own encoding sized again; the others are untouched, so this costs only
+    // the files handed over.
+    void UpdateFiles(const std::vector<SurveyFile>& pFiles);
     // Files removed from the list, the others untouched.
     void RemoveFiles(const std::vector<std::filesystem::path>& pFiles);
     // Sizes made at other options are forgotten and made again (a file's own
-    // encoding still wins over the options' one).
+    // encoding still wins over the options' one, by WithOwnEncoding).
     void SetOptions(const EncodingOptions& pOptions);
     const EncodingOptions& Options() const { return m_options; }
     // A row the view shows asks for its file: its thumbnail comes next.
