@@ -28,9 +28,9 @@ OptionsPanel::OptionsPanel(QWidget* pParent) : QWidget(pParent) {
     compressBox = Named(new QCheckBox(QStringLiteral("compress"), this), "compressBox");
     compressBox->setToolTip(
         QStringLiteral("Compress the whole movie file with zlib (a CWS file instead of FWS).\n"
-                       "The images are the same either way: their colour is JPEG at the chosen\n"
-                       "quality and their transparency is zlib-compressed in any case; this packs\n"
-                       "the file as a whole, which makes it smaller still."));
+                       "The images are the same either way: each is stored by its encoding, already\n"
+                       "compressed in its own way; this packs the file as a whole, which makes it a\n"
+                       "little smaller still."));
     compressBox->setContentsMargins(scale.X(5), 0, 0, 0);
     InitializeQuality();
     InitializeEncoding();
