@@ -3,7 +3,7 @@
 #include <QList>
 #include <QWidget>
 
-#include "packer/encoding_options.h"
+#include "conversion/conversion.h"  // EncodingOptions
 
 class QCheckBox;
 class QComboBox;
