@@ -1,14 +1,12 @@
 #include "ui/qt/conversion_worker.h"
 
 #include <QMetaObject>
-#include <QString>
 
 #include <cstdio>
 #include <exception>
 #include <string>
 
 #include "base/escape.h"
-#include "ui/qt/main_window.h"
 
 namespace veldrin {
 
@@ -21,11 +19,11 @@ void ReportChannel::Call(std::function<void()> pApply) {
         }
         ticket = ++m_iPosted;
     }
-    // The call runs only while the window exists (Qt drops it with its
+    // The call runs only while the context exists (Qt drops it with its
     // context) and only while no stop is requested; both are decided on the
-    // window's thread, where a stop is requested.
+    // context's thread, where a stop is requested.
     QMetaObject::invokeMethod(
-        m_window,
+        m_context,
         [self = shared_from_this(), ticket, apply = std::move(pApply)] {
             if (self->StopRequested()) {
                 return;
@@ -55,10 +53,9 @@ bool ReportChannel::StopRequested() const {
     return m_bStop;
 }
 
-ConversionWorker::ConversionWorker(MainWindow& pWindow, ConversionRequest pRequest,
-                                   std::vector<ConversionEntry> pEntries)
-    : m_window(pWindow),
-      m_channel(std::make_shared<ReportChannel>(&pWindow)),
+ConversionWorker::ConversionWorker(ConversionRequest pRequest, std::vector<ConversionEntry> pEntries, QObject* pParent)
+    : QObject(pParent),
+      m_channel(std::make_shared<ReportChannel>(this)),
       m_request(std::move(pRequest)),
       m_entries(std::move(pEntries)) {}
 
@@ -102,20 +99,19 @@ void ConversionWorker::Run() {
         std::fprintf(stderr, "%s\n", m_strFailure.c_str());
         UpdateStatusLabel("error: " + m_strFailure);
     }
-    // Not waited for, and sent after a stop too (only reports are called off):
-    // the window destroys this worker there, joining this thread. Qt drops
-    // the call if the window is gone by then.
-    QMetaObject::invokeMethod(
-        &m_window, [window = &m_window, worker = this] { window->OnConversionEnded(worker); }, Qt::QueuedConnection);
+    // Not waited for, and sent after a stop too (only reports are called
+    // off): the owner destroys this worker when it hears it, joining this
+    // thread.
+    emit Ended();
 }
 
 void ConversionWorker::UpdateStatusLabel(const std::string& pStr) {
-    m_channel->Call([window = &m_window, text = QString::fromStdString(pStr)] { window->UpdateStatusLabel(text); });
+    m_channel->Call([this, text = QString::fromStdString(pStr)] { emit StatusChanged(text); });
 }
 
 void ConversionWorker::UpdateProgress(std::int32_t pCount) {
     const auto total = static_cast<std::int32_t>(m_entries.size());
-    m_channel->Call([window = &m_window, pCount, total] { window->UpdateProgress(pCount, total); });
+    m_channel->Call([this, pCount, total] { emit ProgressChanged(pCount, total); });
 }
 
 std::stop_token ConversionWorker::StopToken() const { return m_stop.get_token(); }

@@ -19,7 +19,7 @@ class ImageChecker : public QObject {
 public:
     using Verdict = std::function<void(const std::filesystem::path& pFile, const std::string& pProblem)>;
 
-    ImageChecker(Verdict pVerdict, QObject* pParent);
+    explicit ImageChecker(Verdict pVerdict, QObject* pParent = nullptr);
     ~ImageChecker() override;  // waits for the checks running now: each reads a few bytes
 
     void Check(const std::filesystem::path& pFile);

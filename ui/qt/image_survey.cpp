@@ -40,13 +40,11 @@ void YieldToTheWindow() {
 }  // namespace
 
 // What the owner's thread and the jobs share: which files are still wanted,
-// which thumbnails have been started, and the stop of the sizes asked for at
-// the current options (stopped when they change).
+// which thumbnails have been started, and the stop of every thumbnail.
 struct ImageSurvey::Shared {
     std::mutex Mutex;
     QSet<QString> Wanted;
     QSet<QString> ThumbStarted;
-    std::stop_source SizeStop;
     std::stop_source AllStop;
 
     bool Claim(const QString& pKey) {
@@ -95,33 +93,13 @@ ImageSurvey::ImageSurvey(std::shared_ptr<BitmapCache> pCache, QObject* pParent)
 ImageSurvey::~ImageSurvey() {
     m_pool.clear();
     m_shared->AllStop.request_stop();
-    m_shared->SizeStop.request_stop();
+    for (Entry& entry : m_entries) {
+        entry.SizeStop.request_stop();
+    }
     m_pool.waitForDone();
 }
 
-void ImageSurvey::SetFiles(const std::vector<SurveyFile>& pFiles) {
-    QSet<QString> listed;
-    listed.reserve(static_cast<qsizetype>(pFiles.size()));
-    for (const SurveyFile& file : pFiles) {
-        listed.insert(SurveyKey(file.File));
-        Take(file);
-    }
-    for (auto it = m_entries.begin(); it != m_entries.end();) {
-        if (listed.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        Forget(*it);
-        it = m_entries.erase(it);
-    }
-    const std::lock_guard lock(m_shared->Mutex);
-    m_shared->Wanted = std::move(listed);
-    for (auto it = m_shared->ThumbStarted.begin(); it != m_shared->ThumbStarted.end();) {
-        it = m_shared->Wanted.contains(*it) ? std::next(it) : m_shared->ThumbStarted.erase(it);
-    }
-}
-
-void ImageSurvey::AddFiles(const std::vector<SurveyFile>& pFiles) {
+void ImageSurvey::UpdateFiles(const std::vector<SurveyFile>& pFiles) {
     for (const SurveyFile& file : pFiles) {
         Take(file);
     }
@@ -145,8 +123,10 @@ void ImageSurvey::RemoveFiles(const std::vector<std::filesystem::path>& pFiles) 
     }
 }
 
-// An entry about to go: its work still to come is no longer counted.
-void ImageSurvey::Forget(const Entry& pEntry) {
+// An entry about to go: its work still to come is no longer counted, and
+// its size job stops.
+void ImageSurvey::Forget(Entry& pEntry) {
+    pEntry.SizeStop.request_stop();
     m_iThumbnailsPending -= pEntry.Facts.Decoded ? 0u : 1u;
     m_iSizesPending -= pEntry.Facts.Sized ? 0u : 1u;
 }
@@ -190,13 +170,9 @@ void ImageSurvey::SetOptions(const EncodingOptions& pOptions) {
         return;
     }
     m_options = pOptions;
-    {
-        const std::lock_guard lock(m_shared->Mutex);
-        m_shared->SizeStop.request_stop();
-        m_shared->SizeStop = std::stop_source();
-    }
     m_iSizesPending = 0;
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        it->SizeStop.request_stop();  // at the old options
         it->Facts.SymbolBytes = 0;
         if (it->Facts.Failed()) {
             it->Facts.Sized = true;  // nothing to encode
@@ -234,9 +210,11 @@ void ImageSurvey::SetHeld(bool pHeld) {
             QueueThumbnail(it.key(), it->Hurried ? kHurriedPriority : kThumbnailPriority);
         }
     }
+    // A size job that ran on through the hold is still the latest: whichever
+    // of the two comes first answers, from the cache if the other filled it.
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
         if (!it->Facts.Sized) {
-            QueueSize(it.key(), *it);
+            StartSize(it.key(), *it);
         }
     }
 }
@@ -295,18 +273,21 @@ void ImageSurvey::QueueThumbnail(const QString& pKey, int pPriority) {
         pPriority);
 }
 
+// A job asked for earlier is outdated by this one, even while held: it stops.
 void ImageSurvey::QueueSize(const QString& pKey, Entry& pEntry) {
-    const std::uint64_t asked = ++pEntry.SizeAsked;  // even while held: a job under way is outdated
+    ++pEntry.SizeAsked;
+    pEntry.SizeStop.request_stop();
+    pEntry.SizeStop = std::stop_source();
+    StartSize(pKey, pEntry);
+}
+
+void ImageSurvey::StartSize(const QString& pKey, const Entry& pEntry) {
     if (m_bHeld) {
         return;  // queued when the hold ends
     }
-    EncodingOptions options = m_options;
-    options.Mode = pEntry.Own.value_or(options.Mode);
-    std::stop_token stop;
-    {
-        const std::lock_guard lock(m_shared->Mutex);
-        stop = m_shared->SizeStop.get_token();
-    }
+    const std::uint64_t asked = pEntry.SizeAsked;
+    const EncodingOptions options = WithOwnEncoding(m_options, pEntry.Own);
+    const std::stop_token stop = pEntry.SizeStop.get_token();
     m_pool.start(
         [this, shared = m_shared, cache = m_cache, key = pKey, name = pEntry.Name, options, asked, stop] {
             YieldToTheWindow();
@@ -351,10 +332,11 @@ void ImageSurvey::OnSize(const QString& pKey, std::uint64_t pAsked, std::size_t 
     if (found == m_entries.end() || pAsked != found->SizeAsked) {
         return;  // a file removed meanwhile, or an older quality, name or encoding's
     }
-    if (!found->Facts.Sized) {
-        found->Facts.Sized = true;
-        --m_iSizesPending;
+    if (found->Facts.Sized) {
+        return;  // answered already, by a job that ran on through a hold
     }
+    found->Facts.Sized = true;
+    --m_iSizesPending;
     found->Facts.SymbolBytes = pBytes;
     emit Updated(pKey);
     if (m_iSizesPending == 0) {

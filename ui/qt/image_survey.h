@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,9 @@ struct SurveyFile {
 // Encoded bitmaps go into the shared cache, where the preview and Convert
 // find them. Results reach the owner's thread queued and are kept only when
 // they still match the file's place in the list and the current options, so
-// a late result of a removed file or of an older quality never shows.
+// a late result of a removed file or of an older quality never shows; a size
+// job that is outdated (other options, name or own encoding, or its file
+// removed) is stopped through its stop token as well.
 class ImageSurvey : public QObject {
     Q_OBJECT
 
@@ -56,15 +59,15 @@ public:
     ImageSurvey(std::shared_ptr<BitmapCache> pCache, QObject* pParent = nullptr);
     ~ImageSurvey() override;  // stops what runs and waits for it
 
-    // The files listed now: new ones are queued, known ones under another
-    // name or encoding sized again, facts and queued work of removed ones go.
-    void SetFiles(const std::vector<SurveyFile>& pFiles);
-    // Files added to the list, the others untouched: costs only the new ones.
-    void AddFiles(const std::vector<SurveyFile>& pFiles);
-    // Files removed from the list, the others untouched.
+    // Files new to the list are queued, known ones under another name or
+    // own encoding sized again; the others are untouched, so this costs only
+    // the files handed over.
+    void UpdateFiles(const std::vector<SurveyFile>& pFiles);
+    // Files removed from the list, the others untouched: their facts go and
+    // their work still to come is stopped.
     void RemoveFiles(const std::vector<std::filesystem::path>& pFiles);
     // Sizes made at other options are forgotten and made again (a file's own
-    // encoding still wins over the options' one).
+    // encoding still wins over the options' one, by WithOwnEncoding).
     void SetOptions(const EncodingOptions& pOptions);
     const EncodingOptions& Options() const { return m_options; }
     // A row the view shows asks for its file: its thumbnail comes next.
@@ -91,13 +94,17 @@ private:
         std::u16string Name;
         std::optional<Encoding> Own;
         std::uint64_t SizeAsked = 0;  // only the latest size job's result counts
+        std::stop_source SizeStop;    // of the latest size job: stopped once it is outdated
         bool Hurried = false;
     };
 
     void Take(const SurveyFile& pFile);
-    void Forget(const Entry& pEntry);
+    void Forget(Entry& pEntry);
     void QueueThumbnail(const QString& pKey, int pPriority);
+    // A new size job for the entry, outdating any earlier one.
     void QueueSize(const QString& pKey, Entry& pEntry);
+    // A job for the entry's latest size request.
+    void StartSize(const QString& pKey, const Entry& pEntry);
     void OnThumbnail(const QString& pKey, QImage pThumb, std::uint32_t pWidth, std::uint32_t pHeight,
                      std::string pProblem);
     void OnSize(const QString& pKey, std::uint64_t pAsked, std::size_t pBytes);

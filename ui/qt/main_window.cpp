@@ -2,12 +2,9 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -16,19 +13,13 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeySequence>
-#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QSlider>
 #include <QSplitter>
-#include <QStatusBar>
-#include <QTableView>
 #include <QTimer>
-#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -36,36 +27,27 @@
 #include <cstdio>
 
 #include "base/escape.h"
-#include "conversion/bitmap_cache.h"
 #include "ui/model/dropped_files.h"
-#include "ui/model/size_text.h"
 #include "ui/qt/about_dialog.h"
-#include "ui/qt/conversion_worker.h"
-#include "ui/qt/elided_label.h"
+#include "ui/qt/conversion_runner.h"
 #include "ui/qt/file_dialogs.h"
-#include "ui/qt/image_checker.h"
+#include "ui/qt/file_facts.h"
 #include "ui/qt/image_survey.h"
 #include "ui/qt/image_table.h"
 #include "ui/qt/layout_scale.h"
+#include "ui/qt/named.h"
+#include "ui/qt/options_panel.h"
 #include "ui/qt/preview_pane.h"
 #include "ui/qt/resource_table_model.h"
+#include "ui/qt/status_area.h"
 
 namespace veldrin {
 namespace {
 
-constexpr std::array<int, kColumnCount> kColumnWidths = {120, 380, 70};
-constexpr int kDimensionsWidth = 76;
-constexpr int kEncodingWidth = 84;
-constexpr int kInMovieWidth = 72;
-// The header, the prologue, and the closing ShowFrame and End of every movie.
-constexpr std::uint64_t kMovieFrameBytes = 8 + 45 + 2 + 2;
-// How often the status bar's movie size, and the rows' marks while files are
-// checked, follow what comes in.
+// How often the status bar's movie size follows the survey's updates.
 constexpr int kSizeSumMs = 100;
 constexpr int kFileNameColumn = static_cast<int>(ListColumn::FileName);
 constexpr int kInstanceNameColumn = static_cast<int>(ListColumn::InstanceName);
-// How long a word about dropped or refused items stays in the status bar.
-constexpr int kNoticeMs = 15000;
 
 // Paths cross into the core as the bytes the file system uses.
 std::filesystem::path ToPath(const QString& pFileName) {
@@ -73,12 +55,6 @@ std::filesystem::path ToPath(const QString& pFileName) {
 }
 
 QString FromPath(const std::filesystem::path& pPath) { return QFile::decodeName(pPath.native().c_str()); }
-
-template <typename T>
-T* Named(T* pObject, const char* pName) {
-    pObject->setObjectName(QString::fromLatin1(pName));
-    return pObject;
-}
 
 QStringList DefaultOpenFileDialog(QWidget* pParent) {
     const auto dialog = MakeOpenFileDialog(pParent);
@@ -90,25 +66,7 @@ QString DefaultSaveFileDialog(QWidget* pParent, const QString& pProposed) {
     return RunFileDialog(*dialog).value(0);
 }
 
-// Takes pWorker out of pWorkers: the owner, or null when it is not there.
-std::unique_ptr<ConversionWorker> Take(std::vector<std::unique_ptr<ConversionWorker>>& pWorkers,
-                                       ConversionWorker* pWorker) {
-    const auto it = std::find_if(pWorkers.begin(), pWorkers.end(), [&](const std::unique_ptr<ConversionWorker>& pEach) {
-        return pEach.get() == pWorker;
-    });
-    if (it == pWorkers.end()) {
-        return nullptr;
-    }
-    std::unique_ptr<ConversionWorker> worker = std::move(*it);
-    pWorkers.erase(it);
-    return worker;
-}
-
 void OpenInFileManager(const QString& pFolder) { QDesktopServices::openUrl(QUrl::fromLocalFile(pFolder)); }
-
-QString Images(std::size_t pCount) {
-    return QString::number(static_cast<qulonglong>(pCount)) + (pCount == 1 ? " image" : " images");
-}
 
 }  // namespace
 
@@ -118,18 +76,16 @@ MainWindow::MainWindow(QWidget* pParent)
       m_saveFileDialog(DefaultSaveFileDialog),
       m_folderOpener(OpenInFileManager) {
     InitializeComponent();
-    InitImageTable();
+    InitializeImageTable();
 }
 
-// The process ends here, once every stopped worker has reached its stopping
-// point (the window is long hidden by then). The list is a member, gone
-// before the widget's children are: the model lets go of it first, and no
-// check can report to it any more.
+// The process ends once every stopped worker has reached its stopping point
+// (the runner waits for them as it goes; the window is long hidden by then).
+// The list is a member, gone before the widget's children are: the model
+// lets go of it and of the facts first.
 MainWindow::~MainWindow() {
-    StopConversions();
-    m_listStoppedWorkers.clear();  // each worker waits for its thread
+    m_runner->StopAll();
     m_model->Detach();
-    delete m_checker;
 }
 
 void MainWindow::InitializeComponent() {
@@ -140,26 +96,20 @@ void MainWindow::InitializeComponent() {
 
     InitializeActions();
     InitializeMenu();
-    imageTable = Named(new ImageTable(this), "imageTable");
-    m_model = new ResourceTableModel(m_listResourceItems, this);
-    imageTable->setModel(m_model);
     m_cache = std::make_shared<BitmapCache>();
-    m_survey = new ImageSurvey(m_cache, this);
-    m_survey->SetOptions(EncodingOptions{80});
-    m_model->SetSurvey(m_survey);
+    m_facts = new FileFacts(m_cache, this);
+    imageTable = Named(new ImageTable(this), "imageTable");
+    m_model = new ResourceTableModel(m_listResourceItems, *m_facts, this);
+    imageTable->setModel(m_model);
+    InitializeEncodingMenu();
     previewPane = Named(new PreviewPane(m_cache, this), "previewPane");
-    m_checkTimer = new QTimer(this);
-    m_checkTimer->setSingleShot(true);
-    m_checkTimer->setInterval(kSizeSumMs);
-    connect(m_checkTimer, &QTimer::timeout, m_model, &ResourceTableModel::Refresh);
     m_sizeTimer = new QTimer(this);
     m_sizeTimer->setSingleShot(true);
     m_sizeTimer->setInterval(kSizeSumMs);
-    m_checker = new ImageChecker(
-        [this](const std::filesystem::path& pFile, const std::string& pProblem) { OnImageChecked(pFile, pProblem); },
-        this);
-    QWidget* options = InitializeOptions();
-    InitializeStatusBar();
+    QWidget* column = InitializeColumn();
+    m_facts->SetOptions(CurrentOptions());
+    statusArea = new StatusArea(stopAction, this);
+    InitializeConversions();
 
     auto* body = new QHBoxLayout;
     body->setContentsMargins(scale.X(5), scale.Y(5), scale.X(5), scale.Y(5));
@@ -173,13 +123,13 @@ void MainWindow::InitializeComponent() {
     listSplitter->setCollapsible(0, false);
     listSplitter->setSizes({scale.Y(240), scale.Y(170)});
     body->addWidget(listSplitter, 1);
-    body->addWidget(options);
+    body->addWidget(column);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     outer->setMenuBar(menuBar);
     outer->addLayout(body, 1);
-    outer->addWidget(statusBar);
+    outer->addWidget(statusArea);
     InitializeTabOrder();
     InitializeSize();
     InitializeConnections();
@@ -190,9 +140,11 @@ void MainWindow::InitializeConnections() {
     connect(removeButton, &QPushButton::clicked, this, &MainWindow::onRemove);
     connect(convertButton, &QPushButton::clicked, this, &MainWindow::onConvert);
     connect(imageTable->horizontalHeader(), &QHeaderView::sectionClicked, this, &MainWindow::onHeaderClicked);
+    connect(statusArea, &StatusArea::ShowInFolderClicked, this, &MainWindow::onShowInFolder);
     connect(m_model, &ResourceTableModel::RenameRefused, this,
-            [this] { ShowNotice(QStringLiteral("An instance name cannot be empty: the name was kept")); });
-    connect(m_model, &ResourceTableModel::Renamed, this, [this] {
+            [this] { statusArea->ShowNotice(QStringLiteral("An instance name cannot be empty: the name was kept")); });
+    connect(m_model, &ResourceTableModel::Renamed, this, [this](std::size_t pRow) {
+        m_facts->Changed(m_listResourceItems, {pRow});  // the name is part of the symbol's bytes
         if (imageTable->horizontalHeader()->sortIndicatorSection() == kInstanceNameColumn) {
             ClearSortIndicator();
         }
@@ -202,47 +154,53 @@ void MainWindow::InitializeConnections() {
                 MoveRows(m_listResourceItems.MoveTo(pRows, pBefore));
             });
     // The selected image first: the survey waits while its preview is made.
-    connect(previewPane, &PreviewPane::Working, m_survey, &ImageSurvey::SetHeld);
-    connect(qualitySlider, &QSlider::valueChanged, this, [this] {
-        UpdatePreview();
-        m_survey->SetOptions(CurrentOptions());
-        m_sizeTimer->start();
-    });
+    connect(previewPane, &PreviewPane::Working, &m_facts->Survey(), &ImageSurvey::SetHeld);
+    connect(optionsPanel, &OptionsPanel::OptionsChanged, this, &MainWindow::OnOptionsChanged);
     connect(imageTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { UpdatePreview(); });
     connect(imageTable->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdatePreview(); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         UpdatePreview();
         m_sizeTimer->start();
     });
-    connect(m_survey, &ImageSurvey::Updated, this, [this] {
+    connect(&m_facts->Survey(), &ImageSurvey::Updated, this, [this] {
         if (!m_sizeTimer->isActive()) {
             m_sizeTimer->start();
         }
     });
-    connect(m_survey, &ImageSurvey::SizesDone, this, &MainWindow::UpdateMovieSize);
+    connect(&m_facts->Survey(), &ImageSurvey::SizesDone, this, &MainWindow::UpdateMovieSize);
     connect(m_sizeTimer, &QTimer::timeout, this, &MainWindow::UpdateMovieSize);
-    connect(compressBox, &QCheckBox::toggled, this, &MainWindow::UpdateMovieSize);
     connect(previewAction, &QAction::toggled, this, [this](bool pShown) {
         previewPane->setVisible(pShown);
         UpdatePreview();
     });
 }
 
-EncodingOptions MainWindow::CurrentOptions() const {
-    EncodingOptions options;
-    options.JpegQuality = qualitySlider->value() * 10;
-    if (encodingBox != nullptr) {
-        options.Mode = kEncodings[static_cast<std::size_t>(std::clamp(encodingBox->currentIndex(), 0, 3))];
-    }
-    return options;
+// The runner's workers report to the status area; an end shows the movie
+// written, or marks and selects the entry that failed.
+void MainWindow::InitializeConversions() {
+    m_runner = new ConversionRunner(m_cache, this);
+    connect(m_runner, &ConversionRunner::StatusChanged, statusArea, &StatusArea::SetStatus);
+    connect(m_runner, &ConversionRunner::ProgressChanged, statusArea, &StatusArea::SetProgress);
+    connect(m_runner, &ConversionRunner::Completed, this,
+            [this](const std::filesystem::path& pMovie, const MovieSummary& pSummary) {
+                m_strLastMovie = QFileInfo(FromPath(pMovie)).absoluteFilePath();
+                statusArea->ShowResult(pSummary.Images.size(), pSummary.FileBytes, m_strLastMovie);
+            });
+    connect(m_runner, &ConversionRunner::Failed, this, &MainWindow::OnConversionFailed);
+    connect(m_runner, &ConversionRunner::RunningChanged, this, &MainWindow::UpdateConversionActions);
+    connect(m_runner, &ConversionRunner::Ended, this, &MainWindow::ConversionEnded);
 }
 
-// The row's own encoding, when it has one, over the window's.
-EncodingOptions MainWindow::OptionsFor(const ResourceItem& pItem) const {
-    EncodingOptions options = CurrentOptions();
-    options.Mode = pItem.EncodingOverride().value_or(options.Mode);
-    return options;
+// A row's own encoding changes its Encoding cell; the window's changes every
+// other row's, and the sizes and the preview follow any option.
+void MainWindow::OnOptionsChanged(const WindowOptions& pOptions) {
+    m_model->SetDefaultEncoding(pOptions.Encoding.Mode);
+    UpdatePreview();
+    m_facts->SetOptions(pOptions.Encoding);
+    m_sizeTimer->start();
 }
+
+EncodingOptions MainWindow::CurrentOptions() const { return optionsPanel->Options().Encoding; }
 
 // The current row, when it is selected; otherwise the first selected one.
 void MainWindow::UpdatePreview() {
@@ -258,45 +216,13 @@ void MainWindow::UpdatePreview() {
         return;
     }
     const ResourceItem& item = m_listResourceItems.Items()[static_cast<std::size_t>(row)];
-    previewPane->Show(item.FileName(), item.InstanceName(), OptionsFor(item));
+    previewPane->Show(item.FileName(), item.InstanceName(), WithOwnEncoding(CurrentOptions(), item.EncodingOverride()));
 }
 
-// Every symbol's bytes at the current quality, and the movie's frame around
-// them; compression is estimated only: it is known once the movie is made.
 void MainWindow::UpdateMovieSize() {
-    if (m_listResourceItems.Size() == 0) {
-        m_iEstimatedBytes = 0;
-        movieSizeLabel->clear();
-        movieSizeLabel->setToolTip({});
-        return;
-    }
-    std::uint64_t bytes = kMovieFrameBytes;
-    std::size_t unsized = 0;
-    for (const ResourceItem& item : m_listResourceItems.Items()) {
-        const ImageFacts* facts = m_survey->Find(item.FileName());
-        if (facts == nullptr || !facts->Sized) {
-            ++unsized;
-        } else {
-            bytes += facts->SymbolBytes;
-        }
-    }
-    m_iEstimatedBytes = unsized == 0 ? bytes : 0;
-    const QString size = QString::fromStdString(ByteSizeText(bytes));
-    QString text;
-    if (unsized > 0) {
-        text = QStringLiteral("Movie: %1 so far, %2 to size").arg(size).arg(static_cast<qulonglong>(unsized));
-    } else if (compressBox->isChecked()) {
-        text = QStringLiteral("Movie: about %1 (estimate: compressed a little smaller)").arg(size);
-    } else {
-        text = QStringLiteral("Movie: %1").arg(size);
-    }
-    movieSizeLabel->setText(text);
-    movieSizeLabel->setToolTip(QStringLiteral("The movie at JPEG quality %1: every image's bytes, as the \"In movie\" "
-                                              "column shows them, and the movie's own %2 bytes")
-                                   .arg(CurrentOptions().JpegQuality)
-                                   .arg(kMovieFrameBytes));
+    const WindowOptions options = optionsPanel->Options();
+    statusArea->ShowMovieSize(m_facts->SumSymbols(m_listResourceItems), options.Compress, options.Encoding.JpegQuality);
 }
-
 void MainWindow::InitializeActions() {
     const auto make = [this](const char* pText, const char* pName, QList<QKeySequence> pKeys) {
         auto* action = Named(new QAction(QString::fromUtf8(pText), this), pName);
@@ -353,84 +279,31 @@ void MainWindow::InitializeMenu() {
 
 // The column beside the list: Add and Remove on top, the options, Convert at
 // the bottom, all as wide as the designed buttons.
-QWidget* MainWindow::InitializeOptions() {
+QWidget* MainWindow::InitializeColumn() {
     const LayoutScale scale(font());
-    auto* options = Named(new QWidget(this), "options");
-    addButton = Named(new QPushButton(QStringLiteral("&Add"), options), "addButton");
-    removeButton = Named(new QPushButton(QStringLiteral("&Remove"), options), "removeButton");
-    compressBox = Named(new QCheckBox(QStringLiteral("compress"), options), "compressBox");
-    compressBox->setToolTip(
-        QStringLiteral("Compress the whole movie file with zlib (a CWS file instead of FWS).\n"
-                       "The images are the same either way: their colour is JPEG at the chosen\n"
-                       "quality and their transparency is zlib-compressed in any case; this packs\n"
-                       "the file as a whole, which makes it smaller still."));
-    qualityLabel = Named(new QLabel(QStringLiteral("JPEG Quality"), options), "qualityLabel");
-    qualityValue = Named(new QLabel(options), "qualityValue");
-    qualityValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    qualitySlider = Named(new QSlider(Qt::Horizontal, options), "qualitySlider");
-    qualitySlider->setRange(0, 10);
-    qualitySlider->setSingleStep(1);
-    qualitySlider->setPageStep(5);
-    qualitySlider->setTickInterval(1);
-    qualitySlider->setTickPosition(QSlider::TicksBelow);
-    qualitySlider->setToolTip(
-        QStringLiteral("The JPEG quality of the images' colour, 0 (smallest) to 100 (finest).\n"
-                       "Transparency is kept exactly at every quality."));
-    connect(qualitySlider, &QSlider::valueChanged, qualityValue,
-            [this](int pValue) { qualityValue->setText(QString::number(pValue * 10)); });
-    qualitySlider->setValue(8);
-    qualityValue->setText(QString::number(qualitySlider->value() * 10));
-    convertButton = Named(new QPushButton(QStringLiteral("&Convert"), options), "convertButton");
+    auto* column = Named(new QWidget(this), "options");
+    addButton = Named(new QPushButton(QStringLiteral("&Add"), column), "addButton");
+    removeButton = Named(new QPushButton(QStringLiteral("&Remove"), column), "removeButton");
+    optionsPanel = new OptionsPanel(column);
+    convertButton = Named(new QPushButton(QStringLiteral("&Convert"), column), "convertButton");
     convertButton->setMinimumHeight(scale.Y(46));
 
-    auto* quality = new QHBoxLayout;
-    quality->setContentsMargins(scale.X(5), 0, 0, 0);
-    quality->addWidget(qualityLabel);
-    quality->addStretch(1);
-    quality->addWidget(qualityValue);
-    auto* column = new QVBoxLayout(options);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(scale.Y(2));
-    column->addWidget(addButton);
-    column->addWidget(removeButton);
-    column->addSpacing(scale.Y(7));
-    column->addWidget(compressBox);
-    column->addSpacing(scale.Y(5));
-    column->addLayout(quality);
-    column->addWidget(qualitySlider);
-    InitializeEncoding(options, column);
-    column->addStretch(1);  // keeps the slider's ticks clear of Convert
-    column->addSpacing(scale.Y(8));
-    column->addWidget(convertButton);
-    compressBox->setContentsMargins(scale.X(5), 0, 0, 0);
-    options->setFixedWidth(scale.X(100));
-    return options;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(scale.Y(2));
+    layout->addWidget(addButton);
+    layout->addWidget(removeButton);
+    layout->addSpacing(scale.Y(7));
+    layout->addWidget(optionsPanel);
+    layout->addStretch(1);  // keeps the slider's ticks clear of Convert
+    layout->addSpacing(scale.Y(8));
+    layout->addWidget(convertButton);
+    column->setFixedWidth(scale.X(100));
+    return column;
 }
 
-namespace {}  // namespace
-
-void MainWindow::InitializeEncoding(QWidget* pOptions, QVBoxLayout* pColumn) {
-    const LayoutScale scale(font());
-    encodingLabel = Named(new QLabel(QStringLiteral("Encoding"), pOptions), "encodingLabel");
-    encodingLabel->setContentsMargins(scale.X(5), 0, 0, 0);
-    encodingBox = Named(new QComboBox(pOptions), "encodingBox");
-    for (const Encoding encoding : kEncodings) {
-        encodingBox->addItem(QString::fromLatin1(EncodingName(encoding)), static_cast<int>(encoding));
-    }
-    encodingBox->setToolTip(
-        QStringLiteral("How the images are stored: JPEG (colour at the quality above, exact transparency),\n"
-                       "Lossless or PNG (every pixel exact), or Auto (per image: lossless unless it\n"
-                       "costs more than 20 % over JPEG). Right-click rows to choose for them alone."));
-    connect(encodingBox, &QComboBox::currentIndexChanged, this, [this](int pIndex) {
-        m_model->SetDefaultEncoding(kEncodings[static_cast<std::size_t>(std::clamp(pIndex, 0, 3))]);
-        UpdatePreview();
-        m_survey->SetOptions(CurrentOptions());
-        m_sizeTimer->start();
-    });
-    pColumn->addSpacing(scale.Y(5));
-    pColumn->addWidget(encodingLabel);
-    pColumn->addWidget(encodingBox);
-
+// A row's context menu: its own encoding, or the window's.
+void MainWindow::InitializeEncodingMenu() {
     encodingMenu = Named(new QMenu(this), "encodingMenu");
     auto* group = new QActionGroup(encodingMenu);
     QAction* useDefault = encodingMenu->addAction(QStringLiteral("Use default"));
@@ -453,61 +326,23 @@ void MainWindow::InitializeEncoding(QWidget* pOptions, QVBoxLayout* pColumn) {
 }
 
 void MainWindow::SetSelectedRowsEncoding(std::optional<Encoding> pEncoding) {
-    m_listResourceItems.SetEncodingOverride(SelectedRows(), pEncoding);
+    const std::set<std::size_t> rows = SelectedRows();
+    m_listResourceItems.SetEncodingOverride(rows, pEncoding);
+    m_facts->Changed(m_listResourceItems, rows);  // a row's own encoding changes its size
     m_model->EncodingsChanged();
     UpdatePreview();
-}
-
-void MainWindow::InitializeStatusBar() {
-    const LayoutScale scale(font());
-    statusBar = Named(new QStatusBar(this), "statusBar");
-    statusBar->setSizeGripEnabled(true);
-    statusLabel = Named(new ElidedLabel(statusBar), "statusLabel");
-    statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    statusLabel->setContentsMargins(scale.X(3), 0, 0, 0);
-    statusLabel->SetMinimumChars(12);  // "complete!!" stays whole
-    movieSizeLabel = Named(new QLabel(statusBar), "movieSizeLabel");
-    resultLabel = Named(new ElidedLabel(statusBar), "resultLabel");
-    resultLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    showFolderButton = Named(new QToolButton(statusBar), "showFolderButton");
-    showFolderButton->setText(QStringLiteral("Show in folder"));
-    progressBar = Named(new QProgressBar(statusBar), "progressBar");
-    progressBar->setFixedSize(scale.Size(120, 17));
-    progressBar->setRange(0, 100);
-    progressBar->setValue(0);
-    progressBar->setTextVisible(false);
-    stopButton = Named(new QToolButton(statusBar), "stopButton");
-    stopButton->setDefaultAction(stopAction);
-    stopButton->setAutoRaise(true);
-    // The conversion's status takes what room the result leaves; a notice
-    // (skipped files) covers it for a while, never the result or the progress.
-    statusBar->addWidget(statusLabel, 1);
-    statusBar->addPermanentWidget(movieSizeLabel);
-    statusBar->addPermanentWidget(resultLabel);
-    statusBar->addPermanentWidget(showFolderButton);
-    statusBar->addPermanentWidget(progressBar);
-    statusBar->addPermanentWidget(stopButton);
-    ShowResultField(false);
-    stopButton->hide();
-    connect(showFolderButton, &QToolButton::clicked, this, &MainWindow::onShowInFolder);
-    // A notice needs the room the result takes; the result comes back after.
-    connect(statusBar, &QStatusBar::messageChanged, this, [this](const QString& pMessage) {
-        resultLabel->setVisible(m_bResultShown && pMessage.isEmpty());
-        showFolderButton->setVisible(m_bResultShown && pMessage.isEmpty());
-    });
 }
 
 // The menu, the status texts and the quality label take no focus; the
 // others follow the window's tab order.
 void MainWindow::InitializeTabOrder() {
-    setTabOrder(imageTable, addButton);
-    setTabOrder(addButton, removeButton);
-    setTabOrder(removeButton, compressBox);
-    setTabOrder(compressBox, qualitySlider);
-    setTabOrder(qualitySlider, encodingBox);
-    setTabOrder(encodingBox, convertButton);
-    setTabOrder(convertButton, showFolderButton);
-    setTabOrder(showFolderButton, stopButton);
+    QList<QWidget*> chain = {imageTable, addButton, removeButton};
+    chain += optionsPanel->TabChain();
+    chain += convertButton;
+    chain += statusArea->TabChain();
+    for (qsizetype i = 1; i < chain.size(); ++i) {
+        setTabOrder(chain[i - 1], chain[i]);
+    }
     imageTable->setFocus();
 }
 
@@ -524,7 +359,7 @@ void MainWindow::InitializeSize() {
     resize(size);
 }
 
-void MainWindow::InitImageTable() {
+void MainWindow::InitializeImageTable() {
     const LayoutScale scale(font());
     imageTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     imageTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -554,15 +389,11 @@ void MainWindow::InitImageTable() {
     header->setStretchLastSection(false);
     header->setSortIndicatorShown(true);
     header->setSortIndicator(-1, Qt::AscendingOrder);
-    for (std::size_t column = 0; column < kColumnCount; ++column) {
-        imageTable->setColumnWidth(static_cast<int>(column), scale.X(kColumnWidths[column]));
+    for (int column = 0; column < kTableColumnCount; ++column) {
+        const TableColumn& shown = TableColumnAt(column);
+        imageTable->setColumnWidth(column, shown.Resize == QHeaderView::Fixed ? shown.Width : scale.X(shown.Width));
+        header->setSectionResizeMode(column, shown.Resize);
     }
-    header->setSectionResizeMode(kFileNameColumn, QHeaderView::Stretch);
-    imageTable->setColumnWidth(kThumbnailColumn, ImageSurvey::kThumbnailSide + 12);
-    imageTable->setColumnWidth(kDimensionsColumn, scale.X(kDimensionsWidth));
-    imageTable->setColumnWidth(kInMovieColumn, scale.X(kInMovieWidth));
-    imageTable->setColumnWidth(ResourceTableModel::kEncodingColumn, scale.X(kEncodingWidth));
-    header->setSectionResizeMode(kThumbnailColumn, QHeaderView::Fixed);
     header->moveSection(header->visualIndex(kThumbnailColumn), 0);  // the picture first, as a file manager shows it
     for (QAction* action : {renameAction, removeAction, moveUpAction, moveDownAction}) {
         imageTable->addAction(action);
@@ -571,8 +402,7 @@ void MainWindow::InitImageTable() {
     m_model->Rebuild();
 }
 
-bool MainWindow::AddItem(const QString& pFileName) { return AddPath(ToPath(pFileName)); }
-
+// Appends the file unless the list holds it; returns whether it did.
 bool MainWindow::AddPath(const std::filesystem::path& pPath) {
     try {
         if (!m_listResourceItems.AddItem(pPath)) {
@@ -583,57 +413,26 @@ bool MainWindow::AddPath(const std::filesystem::path& pPath) {
         std::fprintf(stderr, "%s\n", EscapeControlCharacters(e.what()).c_str());
         return false;
     }
-    m_checker->Check(pPath);
     ClearSortIndicator();
     return true;
 }
 
-void MainWindow::AddFiles(const std::vector<std::filesystem::path>& pFiles, std::size_t& pAlreadyListed) {
-    for (const std::filesystem::path& file : pFiles) {
-        if (!AddPath(file) && m_listResourceItems.Find(file) != nullptr) {
-            ++pAlreadyListed;
-        }
-    }
+// The rows from pFrom on are new: their headers are checked in the
+// background, and the survey makes their thumbnails and sizes.
+void MainWindow::Appended(std::size_t pFrom) {
+    m_facts->Appended(m_listResourceItems, pFrom);
+    m_model->RowsAppended();
 }
 
-bool MainWindow::CheckingImages() const { return m_checker->Busy(); }
+bool MainWindow::CheckingImages() const { return m_facts->CheckingHeaders(); }
 
-void MainWindow::OnImageChecked(const std::filesystem::path& pFile, const std::string& pProblem) {
-    if (ResourceItem* item = m_listResourceItems.Find(pFile)) {
-        item->SetProblem(pProblem);
-        RefreshAfterChecks();
-    }
-}
+std::size_t MainWindow::RunningConversions() const { return m_runner->Running(); }
 
-// Checks of a long list come back in bursts: the rows (each refresh looks at
-// every one) are refreshed a few times a second, not once per image, and at
-// once after the last.
-void MainWindow::RefreshAfterChecks() {
-    if (!m_checker->Busy()) {
-        m_checkTimer->stop();
-        m_model->Refresh();
-    } else if (!m_checkTimer->isActive()) {
-        m_checkTimer->start();
-    }
-}
+std::size_t MainWindow::StoppingConversions() const { return m_runner->Stopping(); }
 
-void MainWindow::UpdateProgress(std::int32_t pCount, std::int32_t pTotal) {
-    progressBar->setValue(ProgressPercent(pCount, pTotal));
-}
+const ImageSurvey& MainWindow::Survey() const { return m_facts->Survey(); }
 
-void MainWindow::UpdateStatusLabel(const QString& pStr) {
-    statusLabel->setText(pStr);
-    statusLabel->setToolTip(pStr);  // the whole text, however little of it fits
-}
-
-void MainWindow::ShowNotice(const QString& pText) { statusBar->showMessage(pText, kNoticeMs); }
-
-void MainWindow::ShowResultField(bool pShown) {
-    m_bResultShown = pShown;
-    const bool visible = pShown && statusBar->currentMessage().isEmpty();
-    resultLabel->setVisible(visible);
-    showFolderButton->setVisible(visible);
-}
+std::uint64_t MainWindow::EstimatedMovieBytes() const { return statusArea->EstimatedMovieBytes(); }
 
 std::set<std::size_t> MainWindow::SelectedRows() const {
     std::set<std::size_t> selected;
@@ -676,11 +475,12 @@ void MainWindow::onAdd() {
 // rows shown after each, so that the window answers all along.
 void MainWindow::AddInSlices(QStringList pFiles, qsizetype pFrom) {
     constexpr qsizetype kSlice = 500;
+    const std::size_t appendedFrom = m_listResourceItems.Size();
     const qsizetype end = std::min(pFiles.size(), pFrom + kSlice);
     for (qsizetype i = pFrom; i < end; ++i) {
-        AddItem(pFiles[i]);
+        AddPath(ToPath(pFiles[i]));
     }
-    m_model->RowsAppended();
+    Appended(appendedFrom);
     if (end < pFiles.size()) {
         QMetaObject::invokeMethod(
             this, [this, files = std::move(pFiles), end]() mutable { AddInSlices(std::move(files), end); },
@@ -695,7 +495,8 @@ void MainWindow::onRemove() {
         gone.push_back(m_listResourceItems.Items()[row].FileName());
     }
     m_listResourceItems.RemoveSelected(rows);
-    m_model->RowsRemoved(gone);
+    m_facts->Removed(gone);
+    m_model->Rebuild();
 }
 
 void MainWindow::onRename() {
@@ -707,10 +508,11 @@ void MainWindow::onRename() {
 }
 
 // The order of the list is the movie's depth order: moved rows stay selected,
-// so that Alt+Up pressed again moves them further.
+// so that Alt+Up pressed again moves them further. The facts are keyed by
+// path: a new order tells them nothing.
 void MainWindow::MoveRows(const std::set<std::size_t>& pMoved) {
     ClearSortIndicator();
-    m_model->RowsReordered();
+    m_model->Rebuild();
     SelectRows(pMoved);
 }
 
@@ -718,45 +520,47 @@ void MainWindow::onMoveUp() { MoveRows(m_listResourceItems.MoveUp(SelectedRows()
 
 void MainWindow::onMoveDown() { MoveRows(m_listResourceItems.MoveDown(SelectedRows())); }
 
+// The snapshot and the options are taken now: changing either while the
+// conversion runs does not touch it.
 void MainWindow::onConvert() {
     const QString proposed = m_strLastMovie.isEmpty() ? QStringLiteral("library.swf") : m_strLastMovie;
     const QString path = m_saveFileDialog(this, proposed);
     if (path.isEmpty()) {
         return;
     }
-    ConversionRequest request;
-    request.OutputPath = ToPath(path);
-    request.CompFlag = compressBox->isChecked();
-    request.JpegQuality = CurrentOptions().JpegQuality;
-    request.Mode = CurrentOptions().Mode;
-    request.Cache = m_cache.get();  // what the preview and the sizes encoded is not encoded again
-    m_listResourceItems.ClearFailures();
-    m_model->Refresh();
-    statusBar->clearMessage();
-    ShowResultField(false);
-    auto worker =
-        std::make_unique<ConversionWorker>(*this, request, m_listResourceItems.Snapshot(request.BitmapOptions()));
-    m_latestWorker = worker.get();
-    m_listWorkers.push_back(std::move(worker));
-    m_latestWorker->Start();
-    UpdateConversionActions();
+    m_facts->ClearFailures();
+    statusArea->clearMessage();
+    statusArea->HideResult();
+    m_runner->Start(ToPath(path), optionsPanel->Options(), m_listResourceItems);
 }
 
 // Running conversions end at their next stopping point and write nothing.
 void MainWindow::onStop() {
-    if (m_listWorkers.empty()) {
+    if (m_runner->Running() == 0) {
         return;
     }
-    StopConversions();
-    UpdateStatusLabel(QStringLiteral("stopped"));
-    progressBar->setValue(0);
-    UpdateConversionActions();
+    m_runner->StopAll();
+    statusArea->SetStatus(QStringLiteral("stopped"));
+    statusArea->ClearProgress();
 }
 
-void MainWindow::UpdateConversionActions() {
-    const bool running = !m_listWorkers.empty();
-    stopAction->setEnabled(running);
-    stopButton->setVisible(running);
+void MainWindow::UpdateConversionActions(bool pRunning) {
+    stopAction->setEnabled(pRunning);
+    statusArea->SetStopShown(pRunning);
+}
+
+// The status keeps "error: …" (the whole message in its tooltip); the bar
+// empties, so that it does not look like progress; the entry that failed is
+// marked with the message, selected and scrolled to.
+void MainWindow::OnConversionFailed(const std::filesystem::path& pFile, const std::string& pMessage) {
+    statusArea->ClearProgress();
+    const ResourceItem* item = pFile.empty() ? nullptr : m_listResourceItems.Find(pFile);
+    if (item == nullptr) {
+        return;  // not an entry's failure, or the entry was removed meanwhile
+    }
+    const auto row = static_cast<std::size_t>(item - m_listResourceItems.Items().data());
+    m_facts->SetFailure(pFile, pMessage);
+    SelectRows({row});
 }
 
 void MainWindow::onHeaderClicked(int pColumn) {
@@ -764,7 +568,7 @@ void MainWindow::onHeaderClicked(int pColumn) {
         return;  // the survey's columns do not sort the list
     }
     m_listResourceItems.SortByColumn(static_cast<std::size_t>(pColumn));
-    m_model->RowsReordered();
+    m_model->Rebuild();
     // The switch on means the last click sorted descending.
     const bool descending = m_listResourceItems.ColumnSwitches().at(static_cast<std::size_t>(pColumn));
     imageTable->horizontalHeader()->setSortIndicator(pColumn, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
@@ -786,18 +590,20 @@ void MainWindow::onExit() {
 
 // One About window at a time: asking again brings the open one forward.
 void MainWindow::onAbout() {
-    if (m_about == nullptr) {
-        m_about = new AboutDialog(this);
-        m_about->setAttribute(Qt::WA_DeleteOnClose);
+    if (aboutDialog == nullptr) {
+        aboutDialog = new AboutDialog(this);
+        aboutDialog->setAttribute(Qt::WA_DeleteOnClose);
     }
-    m_about->show();
-    m_about->raise();
-    m_about->activateWindow();
+    aboutDialog->show();
+    aboutDialog->raise();
+    aboutDialog->activateWindow();
 }
 
-void MainWindow::OnDragEnter(QDragEnterEvent* pEvent) { pEvent->acceptProposedAction(); }
+void MainWindow::dragEnterEvent(QDragEnterEvent* pEvent) { pEvent->acceptProposedAction(); }
 
-void MainWindow::OnDragDrop(QDropEvent* pEvent) {
+void MainWindow::dragMoveEvent(QDragMoveEvent* pEvent) { pEvent->acceptProposedAction(); }
+
+void MainWindow::dropEvent(QDropEvent* pEvent) {
     const QMimeData* mime = pEvent->mimeData();
     if (mime == nullptr || !mime->hasUrls()) {
         return;
@@ -809,14 +615,19 @@ void MainWindow::OnDragDrop(QDropEvent* pEvent) {
         paths.push_back(url.isLocalFile() ? ToPath(url.toLocalFile()) : std::filesystem::path());
     }
     const DroppedFiles dropped = CollectDroppedFiles(paths);
+    const std::size_t appendedFrom = m_listResourceItems.Size();
     std::size_t alreadyListed = 0;
-    AddFiles(dropped.Images, alreadyListed);
+    for (const std::filesystem::path& file : dropped.Images) {
+        if (!AddPath(file) && m_listResourceItems.Find(file) != nullptr) {
+            ++alreadyListed;
+        }
+    }
     if (!urls.isEmpty()) {
-        m_model->RowsAppended();
+        Appended(appendedFrom);
     }
     const std::string skipped = SkippedText(dropped, alreadyListed);
     if (!skipped.empty()) {
-        ShowNotice(QString::fromStdString(skipped));
+        statusArea->ShowNotice(QString::fromStdString(skipped));
     }
     // Taken as a copy whatever was proposed: a source must never delete the
     // files it believes were moved here.
@@ -824,75 +635,10 @@ void MainWindow::OnDragDrop(QDropEvent* pEvent) {
     pEvent->accept();
 }
 
-void MainWindow::dragEnterEvent(QDragEnterEvent* pEvent) { OnDragEnter(pEvent); }
-
-void MainWindow::dragMoveEvent(QDragMoveEvent* pEvent) { pEvent->acceptProposedAction(); }
-
-void MainWindow::dropEvent(QDropEvent* pEvent) { OnDragDrop(pEvent); }
-
 // Nothing here waits for a worker, so the window hides at once.
 void MainWindow::closeEvent(QCloseEvent* pEvent) {
-    StopConversions();
+    m_runner->StopAll();
     QWidget::closeEvent(pEvent);
-}
-
-void MainWindow::StopConversions() {
-    for (auto& worker : m_listWorkers) {
-        worker->RequestStop();
-        m_listStoppedWorkers.push_back(std::move(worker));
-    }
-    m_listWorkers.clear();
-    m_latestWorker = nullptr;
-}
-
-void MainWindow::ShowResult(const ConversionWorker& pWorker) {
-    m_strLastMovie = QFileInfo(FromPath(pWorker.Request().OutputPath)).absoluteFilePath();
-    QString text = Images(pWorker.Summary().Images.size()) + QStringLiteral(" · ") +
-                   QString::fromStdString(ByteSizeText(pWorker.Summary().FileBytes)) + QStringLiteral(" · ");
-    resultLabel->SetKeptPrefix(text.size());  // the path is what gets cut
-    text += m_strLastMovie;
-    resultLabel->setText(text);
-    resultLabel->setToolTip(text);
-    ShowResultField(true);
-}
-
-// The status keeps "error: …" (the whole message in its tooltip); the bar
-// empties, so that it does not look like progress; the entry that failed is
-// marked with the message, selected and scrolled to.
-void MainWindow::ShowFailure(const ConversionWorker& pWorker) {
-    progressBar->setValue(0);
-    if (pWorker.FailedEntry() >= pWorker.Entries().size()) {
-        return;
-    }
-    const std::filesystem::path& failed = pWorker.Entries()[pWorker.FailedEntry()].FileName;
-    ResourceItem* item = m_listResourceItems.Find(failed);
-    if (item == nullptr) {
-        return;  // removed from the list meanwhile
-    }
-    item->SetFailure(pWorker.FailureMessage());
-    m_model->Refresh();
-    const auto row = static_cast<std::size_t>(item - m_listResourceItems.Items().data());
-    SelectRows({row});
-}
-
-void MainWindow::OnConversionEnded(ConversionWorker* pWorker) {
-    if (m_latestWorker == pWorker) {
-        m_latestWorker = nullptr;
-    }
-    if (Take(m_listStoppedWorkers, pWorker)) {
-        return;  // a stopped worker ends unannounced
-    }
-    const std::unique_ptr<ConversionWorker> worker = Take(m_listWorkers, pWorker);
-    if (!worker) {
-        return;
-    }
-    if (worker->Result() == ConversionWorker::Outcome::Completed) {
-        ShowResult(*worker);
-    } else if (worker->Result() == ConversionWorker::Outcome::Failed) {
-        ShowFailure(*worker);
-    }
-    UpdateConversionActions();
-    emit ConversionEnded();
 }
 
 }  // namespace veldrin

@@ -17,39 +17,35 @@
 #include "conversion/bitmap_cache.h"
 #include "ui/model/resource_list.h"
 
-class QCheckBox;
-class QComboBox;
-class QVBoxLayout;
+class QAction;
+class QCloseEvent;
 class QDragEnterEvent;
+class QDragMoveEvent;
 class QDropEvent;
-class QFrame;
-class QLabel;
 class QMenu;
 class QMenuBar;
-class QProgressBar;
 class QPushButton;
-class QSlider;
 class QSplitter;
-class QTimer;
-class QStatusBar;
 class QTableView;
-class QToolButton;
-class QAction;
+class QTimer;
 
 namespace veldrin {
 
 class AboutDialog;
-class ConversionWorker;
-class ElidedLabel;
-class BitmapCache;
-class ImageChecker;
+class ConversionRunner;
+class FileFacts;
 class ImageSurvey;
+class OptionsPanel;
 class PreviewPane;
 class ResourceTableModel;
+class StatusArea;
+struct WindowOptions;
 
-// The main window: the image list, Add/Remove, the conversion options and
-// the status bar a running conversion reports to. Every member runs on the
-// window thread.
+// The main window: the image list with its preview, Add/Remove, the options
+// panel, Convert, the menus and the status area. It lays them out and wires
+// them to each other, to the list and its table model, to the file facts and
+// to the conversion runner; each of those does its own job. Every member runs
+// on the window thread.
 class MainWindow : public QWidget {
     Q_OBJECT
 
@@ -67,39 +63,24 @@ public:
     void SetSaveFileDialog(SaveFileDialog pDialog) { m_saveFileDialog = std::move(pDialog); }
     void SetFolderOpener(FolderOpener pOpener) { m_folderOpener = std::move(pOpener); }
 
-    void InitImageTable();
-    // Appends the file unless the list holds it; returns whether it did. Its
-    // header is checked in the background.
-    bool AddItem(const QString& pFileName);
-    // What a worker reports, applied here on the window thread.
-    void UpdateProgress(std::int32_t pCount, std::int32_t pTotal);
-    void UpdateStatusLabel(const QString& pStr);
-    // A worker's body has returned: its result or failure is shown (not
-    // after a stop), and the worker is destroyed here.
-    void OnConversionEnded(ConversionWorker* pWorker);
-
     const ResourceList& Items() const { return m_listResourceItems; }
     // Conversions started and neither ended nor stopped.
-    std::size_t RunningConversions() const { return m_listWorkers.size(); }
+    std::size_t RunningConversions() const;
     // Stopped conversions whose worker has not reached its stopping point yet.
-    std::size_t StoppingConversions() const { return m_listStoppedWorkers.size(); }
+    std::size_t StoppingConversions() const;
     // Whether header checks of added files are still under way.
     bool CheckingImages() const;
     // Thumbnails, sizes and the preview, made in the background.
-    const ImageSurvey& Survey() const { return *m_survey; }
+    const ImageSurvey& Survey() const;
     const PreviewPane& Preview() const { return *previewPane; }
     // The encoded bitmaps the preview, the sizes and Convert share.
     const BitmapCache& Cache() const { return *m_cache; }
     // The movie's size as the status bar shows it, once every image is sized:
     // the header, the prologue, every symbol and the closing tags.
-    std::uint64_t EstimatedMovieBytes() const { return m_iEstimatedBytes; }
-    // Asks every running worker to stop and returns at once: each ends at its
-    // next stopping point (a row of the image in hand), writing no file and
-    // reporting nothing. The window waits for them only when it is destroyed.
-    void StopConversions();
+    std::uint64_t EstimatedMovieBytes() const;
 
 signals:
-    void ConversionEnded();  // a worker has finished, whatever its outcome; not told after a stop
+    void ConversionEnded();  // a conversion has finished, whatever its outcome; not told after a stop
 
 public slots:
     void onAdd();
@@ -115,8 +96,6 @@ public slots:
     void onAbout();
 
 protected:
-    void OnDragEnter(QDragEnterEvent* pEvent);
-    void OnDragDrop(QDropEvent* pEvent);
     void dragEnterEvent(QDragEnterEvent* pEvent) override;
     void dragMoveEvent(QDragMoveEvent* pEvent) override;
     void dropEvent(QDropEvent* pEvent) override;
@@ -126,52 +105,39 @@ private:
     void InitializeComponent();
     void InitializeActions();
     void InitializeMenu();
-    QWidget* InitializeOptions();
-    void InitializeStatusBar();
+    QWidget* InitializeColumn();
+    void InitializeEncodingMenu();
+    void InitializeImageTable();
     void InitializeTabOrder();
     void InitializeSize();
     void InitializeConnections();
+    void InitializeConversions();
 
     bool AddPath(const std::filesystem::path& pPath);
+    void AddInSlices(QStringList pFiles, qsizetype pFrom);
+    void Appended(std::size_t pFrom);
     std::set<std::size_t> SelectedRows() const;
     void SelectRows(const std::set<std::size_t>& pRows);
     void MoveRows(const std::set<std::size_t>& pMoved);
-    void AddFiles(const std::vector<std::filesystem::path>& pFiles, std::size_t& pAlreadyListed);
-    void AddInSlices(QStringList pFiles, qsizetype pFrom);
-    void OnImageChecked(const std::filesystem::path& pFile, const std::string& pProblem);
-    void RefreshAfterChecks();
-    void ShowResult(const ConversionWorker& pWorker);
-    void ShowFailure(const ConversionWorker& pWorker);
-    void ShowNotice(const QString& pText);
-    // The last movie's count, size and path, out of the way of a notice.
-    void ShowResultField(bool pShown);
     void ClearSortIndicator();
-    void UpdateConversionActions();
+    void OnOptionsChanged(const WindowOptions& pOptions);
+    void OnConversionFailed(const std::filesystem::path& pFile, const std::string& pMessage);
+    void UpdateConversionActions(bool pRunning);
     EncodingOptions CurrentOptions() const;
-    EncodingOptions OptionsFor(const ResourceItem& pItem) const;
     void UpdatePreview();
     void UpdateMovieSize();
-    // The encoding choice beside the quality, and the rows' own encodings.
-    void InitializeEncoding(QWidget* pOptions, QVBoxLayout* pColumn);
     void SetSelectedRowsEncoding(std::optional<Encoding> pEncoding);
 
     ResourceList m_listResourceItems;
-    std::vector<std::unique_ptr<ConversionWorker>> m_listWorkers;
-    std::vector<std::unique_ptr<ConversionWorker>> m_listStoppedWorkers;
-    ConversionWorker* m_latestWorker = nullptr;  // the most recently started worker
     OpenFileDialog m_openFileDialog;
     SaveFileDialog m_saveFileDialog;
     FolderOpener m_folderOpener;
     QString m_strLastMovie;  // the last movie written in this run
-    bool m_bResultShown = false;
-    ResourceTableModel* m_model = nullptr;
-    ImageChecker* m_checker = nullptr;
     std::shared_ptr<BitmapCache> m_cache;
-    ImageSurvey* m_survey = nullptr;
-    QTimer* m_checkTimer = nullptr;  // gathers header verdicts into one refresh
-    QTimer* m_sizeTimer = nullptr;   // gathers the survey's updates into one sum
-    std::uint64_t m_iEstimatedBytes = 0;
-    QPointer<AboutDialog> m_about;
+    FileFacts* m_facts = nullptr;
+    ResourceTableModel* m_model = nullptr;
+    ConversionRunner* m_runner = nullptr;
+    QTimer* m_sizeTimer = nullptr;  // gathers the survey's updates into one sum
 
     QMenuBar* menuBar = nullptr;
     QMenu* fileMenu = nullptr;
@@ -189,25 +155,15 @@ private:
     QMenu* helpMenu = nullptr;
     QAction* aboutAction = nullptr;
     QTableView* imageTable = nullptr;
+    QMenu* encodingMenu = nullptr;  // a row's context menu: "Use default" and the four encodings
     QSplitter* listSplitter = nullptr;
     PreviewPane* previewPane = nullptr;
     QPushButton* addButton = nullptr;
     QPushButton* removeButton = nullptr;
-    QCheckBox* compressBox = nullptr;
-    QLabel* qualityLabel = nullptr;
-    QLabel* qualityValue = nullptr;
-    QSlider* qualitySlider = nullptr;
-    QLabel* encodingLabel = nullptr;
-    QComboBox* encodingBox = nullptr;
-    QMenu* encodingMenu = nullptr;  // a row's context menu: "Use default" and the four encodings
+    OptionsPanel* optionsPanel = nullptr;
     QPushButton* convertButton = nullptr;
-    QStatusBar* statusBar = nullptr;
-    ElidedLabel* statusLabel = nullptr;
-    ElidedLabel* resultLabel = nullptr;
-    QLabel* movieSizeLabel = nullptr;
-    QToolButton* showFolderButton = nullptr;
-    QProgressBar* progressBar = nullptr;
-    QToolButton* stopButton = nullptr;
+    StatusArea* statusArea = nullptr;
+    QPointer<AboutDialog> aboutDialog;
 };
 
 }  // namespace veldrin

@@ -180,46 +180,46 @@ PreviewPane::PreviewPane(std::shared_ptr<BitmapCache> pCache, QWidget* pParent)
         button->setCheckable(true);
         return button;
     };
-    m_title = new ElidedLabel(this);
-    m_title->setObjectName(QStringLiteral("previewTitle"));
-    m_title->setTextFormat(Qt::PlainText);
-    m_bytes = new QLabel(this);
-    m_bytes->setObjectName(QStringLiteral("previewBytes"));
-    m_whiteButton = toggle("White", "previewWhiteButton", "Show the image over white instead of a checkerboard");
-    m_actualButton = toggle("1:1", "previewActualButton", "One image pixel per screen pixel; drag to pan");
-    m_differenceButton = toggle("Difference", "previewDifferenceButton",
-                                "Where the movie's pixels differ from the file's, magnified 8 times");
-    m_canvas = new PreviewCanvas;
-    m_canvas->setObjectName(QStringLiteral("previewCanvas"));
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("previewScroll"));
-    m_scroll->setAlignment(Qt::AlignCenter);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setWidget(m_canvas);
-    m_scroll->setMinimumHeight(40);  // the window's smallest size keeps room for the list
+    titleLabel = new ElidedLabel(this);
+    titleLabel->setObjectName(QStringLiteral("previewTitle"));
+    titleLabel->setTextFormat(Qt::PlainText);
+    bytesLabel = new QLabel(this);
+    bytesLabel->setObjectName(QStringLiteral("previewBytes"));
+    whiteButton = toggle("White", "previewWhiteButton", "Show the image over white instead of a checkerboard");
+    actualButton = toggle("1:1", "previewActualButton", "One image pixel per screen pixel; drag to pan");
+    differenceButton = toggle("Difference", "previewDifferenceButton",
+                              "Where the movie's pixels differ from the file's, magnified 8 times");
+    canvas = new PreviewCanvas;
+    canvas->setObjectName(QStringLiteral("previewCanvas"));
+    scrollArea = new QScrollArea(this);
+    scrollArea->setObjectName(QStringLiteral("previewScroll"));
+    scrollArea->setAlignment(Qt::AlignCenter);
+    scrollArea->setWidgetResizable(true);
+    scrollArea->setWidget(canvas);
+    scrollArea->setMinimumHeight(40);  // the window's smallest size keeps room for the list
 
     // One line above the picture: what it is, how it is shown, what it costs.
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->addWidget(m_title, 1);
-    buttons->addWidget(m_whiteButton);
-    buttons->addWidget(m_actualButton);
-    buttons->addWidget(m_differenceButton);
-    buttons->addWidget(m_bytes);
+    buttons->addWidget(titleLabel, 1);
+    buttons->addWidget(whiteButton);
+    buttons->addWidget(actualButton);
+    buttons->addWidget(differenceButton);
+    buttons->addWidget(bytesLabel);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     column->addLayout(buttons);
-    column->addWidget(m_scroll, 1);
+    column->addWidget(scrollArea, 1);
 
-    connect(m_whiteButton, &QToolButton::toggled, this, [this] { UpdateView(); });
-    connect(m_actualButton, &QToolButton::toggled, this, [this](bool pActual) {
-        m_scroll->setWidgetResizable(!pActual);
-        m_canvas->SetFit(!pActual);
+    connect(whiteButton, &QToolButton::toggled, this, [this] { UpdateView(); });
+    connect(actualButton, &QToolButton::toggled, this, [this](bool pActual) {
+        scrollArea->setWidgetResizable(!pActual);
+        canvas->SetFit(!pActual);
         UpdateView();
     });
     // The difference needs the file decoded once more: made only when asked for.
-    connect(m_differenceButton, &QToolButton::toggled, this, [this](bool pOn) {
+    connect(differenceButton, &QToolButton::toggled, this, [this](bool pOn) {
         if (pOn && m_images.Difference.isNull() && !m_file.empty()) {
             Start();
         } else {
@@ -250,7 +250,7 @@ void PreviewPane::Show(const std::filesystem::path& pFile, const std::u16string&
         m_images = PreviewImages();
         m_strShownFile.clear();
         m_iShownQuality = -1;
-        m_title->clear();
+        titleLabel->clear();
         UpdateView();
         return;
     }
@@ -264,9 +264,9 @@ void PreviewPane::Start() {
     m_pool.clear();
     m_bBusy = true;
     emit Working(true);
-    m_title->setText(QString::fromStdString(m_file.filename().string()) + QStringLiteral(" …"));
+    titleLabel->setText(QString::fromStdString(m_file.filename().string()) + QStringLiteral(" …"));
     m_pool.start([this, cache = m_cache, file = m_file, name = m_name, options = m_options,
-                  difference = m_differenceButton->isChecked(), generation = m_iGeneration, stop = m_stop.get_token()] {
+                  difference = differenceButton->isChecked(), generation = m_iGeneration, stop = m_stop.get_token()] {
         PreviewImages images;
         QString error;
         try {
@@ -297,34 +297,34 @@ void PreviewPane::OnResult(std::uint64_t pGeneration, const QString& pFile, int 
     m_iShownQuality = pQuality;
     const QString name = QString::fromStdString(m_file.filename().string());
     if (!pError.isEmpty()) {
-        m_title->setText(name + QStringLiteral(": ") + pError);
-        m_title->setToolTip(pError);
+        titleLabel->setText(name + QStringLiteral(": ") + pError);
+        titleLabel->setToolTip(pError);
     } else {
-        m_title->setText(QStringLiteral("%1 · %2 × %3 · quality %4")
-                             .arg(name)
-                             .arg(m_images.Movie.width())
-                             .arg(m_images.Movie.height())
-                             .arg(pQuality));
-        m_title->setToolTip(pFile);
+        titleLabel->setText(QStringLiteral("%1 · %2 × %3 · quality %4")
+                                .arg(name)
+                                .arg(m_images.Movie.width())
+                                .arg(m_images.Movie.height())
+                                .arg(pQuality));
+        titleLabel->setToolTip(pFile);
     }
     UpdateView();
     emit Shown(pFile, pQuality);
 }
 
 void PreviewPane::UpdateView() {
-    if (m_differenceButton->isChecked() && !m_images.Difference.isNull()) {
+    if (differenceButton->isChecked() && !m_images.Difference.isNull()) {
         m_shown = m_images.Difference;
     } else {
-        m_shown = m_whiteButton->isChecked() ? m_images.OverWhite : m_images.OverChecker;
+        m_shown = whiteButton->isChecked() ? m_images.OverWhite : m_images.OverChecker;
     }
-    m_canvas->SetImage(m_shown);
+    canvas->SetImage(m_shown);
     if (m_images.Movie.isNull()) {
-        m_bytes->clear();
+        bytesLabel->clear();
         return;
     }
-    m_bytes->setText(QStringLiteral("In movie: %1").arg(QString::fromStdString(ByteSizeText(m_images.SymbolBytes))));
-    m_bytes->setToolTip(QStringLiteral("The image's four tags; its bitmap alone: %1")
-                            .arg(QString::fromStdString(ByteSizeText(m_images.BitmapBytes))));
+    bytesLabel->setText(QStringLiteral("In movie: %1").arg(QString::fromStdString(ByteSizeText(m_images.SymbolBytes))));
+    bytesLabel->setToolTip(QStringLiteral("The image's four tags; its bitmap alone: %1")
+                               .arg(QString::fromStdString(ByteSizeText(m_images.BitmapBytes))));
 }
 
 }  // namespace veldrin

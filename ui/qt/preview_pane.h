@@ -111,13 +111,13 @@ private:
     QString m_strShownFile;
     int m_iShownQuality = -1;
 
-    ElidedLabel* m_title = nullptr;
-    QLabel* m_bytes = nullptr;
-    QToolButton* m_whiteButton = nullptr;
-    QToolButton* m_actualButton = nullptr;
-    QToolButton* m_differenceButton = nullptr;
-    QScrollArea* m_scroll = nullptr;
-    PreviewCanvas* m_canvas = nullptr;
+    ElidedLabel* titleLabel = nullptr;
+    QLabel* bytesLabel = nullptr;
+    QToolButton* whiteButton = nullptr;
+    QToolButton* actualButton = nullptr;
+    QToolButton* differenceButton = nullptr;
+    QScrollArea* scrollArea = nullptr;
+    PreviewCanvas* canvas = nullptr;
 };
 
 }  // namespace veldrin

@@ -5,26 +5,37 @@
 #include <QMimeData>
 #include <QStyle>
 
+#include <array>
 #include <cstddef>
 #include <iterator>
+#include <string>
 #include <utility>
 
 #include "ui/model/size_text.h"
+#include "ui/qt/file_facts.h"
 #include "ui/qt/image_survey.h"
 
 namespace veldrin {
 namespace {
 
-constexpr int kSizeColumn = static_cast<int>(ListColumn::Size);
 constexpr int kNameColumn = static_cast<int>(ListColumn::InstanceName);
 constexpr int kPathColumn = static_cast<int>(ListColumn::FileName);
+
+constexpr std::array<TableColumn, kTableColumnCount> kTableColumns = {{
+    {kColumnHeaders[kNameColumn], 120, QHeaderView::Interactive, false},
+    {kColumnHeaders[kPathColumn], 380, QHeaderView::Stretch, false},  // takes the room the others leave
+    {kColumnHeaders[static_cast<std::size_t>(ListColumn::Size)], 70, QHeaderView::Interactive, true},
+    {"", ImageSurvey::kThumbnailSide + 12, QHeaderView::Fixed, false},  // the thumbnail and a margin
+    {"W × H", 76, QHeaderView::Interactive, true},
+    {"In movie", 72, QHeaderView::Interactive, true},
+    {"Encoding", 84, QHeaderView::Interactive, false},
+}};
 
 // Rows moved within the table, as their positions: "0,3,4".
 const QString kRowsMimeType = QStringLiteral("application/x-veldrin-rows");
 
 QVariant Alignment(int pColumn) {
-    const bool number = pColumn == kSizeColumn || pColumn == kDimensionsColumn || pColumn == kInMovieColumn;
-    const Qt::Alignment horizontal = number ? Qt::AlignRight : Qt::AlignLeft;
+    const Qt::Alignment horizontal = TableColumnAt(pColumn).Number ? Qt::AlignRight : Qt::AlignLeft;
     return QVariant::fromValue(horizontal | Qt::AlignVCenter);
 }
 
@@ -56,37 +67,47 @@ std::set<std::size_t> DecodeRows(const QMimeData* pData) {
 
 }  // namespace
 
-ResourceTableModel::ResourceTableModel(ResourceList& pList, QObject* pParent)
-    : QAbstractTableModel(pParent), m_list(&pList) {}
+const TableColumn& TableColumnAt(int pColumn) { return kTableColumns.at(static_cast<std::size_t>(pColumn)); }
 
+ResourceTableModel::ResourceTableModel(ResourceList& pList, FileFacts& pFacts, QObject* pParent)
+    : QAbstractTableModel(pParent), m_list(&pList), m_facts(&pFacts) {
+    connect(&pFacts, &FileFacts::ProblemsChanged, this, &ResourceTableModel::Refresh);
+    connect(&pFacts.Survey(), &ImageSurvey::Updated, this, &ResourceTableModel::OnFileUpdated);
+    connect(&pFacts.Survey(), &ImageSurvey::DecodeFailed, this, &ResourceTableModel::OnDecodeFailed);
+}
+
+// The list's marks (same names), with the problems the facts know of the
+// few files that have one: rows are not looked up one by one.
 std::vector<RowMark> ResourceTableModel::MakeMarks() const {
-    std::vector<RowMark> marks = m_list != nullptr ? RowMarks(*m_list) : std::vector<RowMark>();
-    if (m_survey != nullptr) {
-        for (const QString& file : m_survey->FailedFiles()) {  // few, if any: rows are not looked up one by one
-            const int row = RowOf(file);
-            if (row >= 0 && static_cast<std::size_t>(row) < marks.size()) {
-                AddDecodeProblem(marks[static_cast<std::size_t>(row)], static_cast<std::size_t>(row));
-            }
+    if (m_list == nullptr) {
+        return {};
+    }
+    std::vector<RowMark> marks = RowMarks(*m_list);
+    for (const std::filesystem::path& file : m_facts->FilesWithProblems()) {
+        const int row = RowOf(file);
+        if (row >= 0 && static_cast<std::size_t>(row) < marks.size()) {
+            AddProblem(marks[static_cast<std::size_t>(row)], static_cast<std::size_t>(row));
         }
     }
     return marks;
 }
 
-// A file whose header passed its check but whose data did not decode is
-// marked with the decoder's reason, as a file that failed its check is.
-bool ResourceTableModel::AddDecodeProblem(RowMark& pMark, std::size_t pRow) const {
-    const ImageFacts* facts = m_survey != nullptr ? m_survey->Find(m_list->Items()[pRow].FileName()) : nullptr;
-    if (facts == nullptr || !facts->Failed() || pMark.Kind == MarkKind::Problem) {
+// Why the row's file cannot be converted goes before the mark's other lines.
+bool ResourceTableModel::AddProblem(RowMark& pMark, std::size_t pRow) const {
+    const std::string problem = m_facts->ProblemText(m_list->Items()[pRow].FileName());
+    if (problem.empty() || pMark.Kind == MarkKind::Problem) {
         return false;
     }
-    pMark.Text = facts->Problem + (pMark.Text.empty() ? "" : "\n" + pMark.Text);
+    pMark.Text = problem + (pMark.Text.empty() ? "" : "\n" + pMark.Text);
     pMark.Kind = MarkKind::Problem;
     return true;
 }
 
 void ResourceTableModel::Rebuild() {
-    RowsReordered();
-    TellSurvey(0);
+    std::vector<RowMark> marks = MakeMarks();
+    beginResetModel();
+    m_marks = std::move(marks);
+    endResetModel();
 }
 
 // Existing rows keep their marks as they are (a later refresh compares
@@ -102,65 +123,24 @@ void ResourceTableModel::RowsAppended() {
     m_marks.insert(m_marks.end(), std::make_move_iterator(marks.begin() + static_cast<std::ptrdiff_t>(from)),
                    std::make_move_iterator(marks.end()));
     endInsertRows();
-    TellSurvey(from);
 }
 
-void ResourceTableModel::RowsReordered() {
-    std::vector<RowMark> marks = MakeMarks();
-    beginResetModel();
-    m_marks = std::move(marks);
-    endResetModel();
-}
-
-void ResourceTableModel::RowsRemoved(const std::vector<std::filesystem::path>& pGone) {
-    RowsReordered();
-    if (m_survey != nullptr) {
-        m_survey->RemoveFiles(pGone);
-    }
-}
-
-void ResourceTableModel::SetSurvey(ImageSurvey* pSurvey) {
-    m_survey = pSurvey;
-    connect(m_survey, &ImageSurvey::Updated, this, &ResourceTableModel::OnSurveyUpdated);
-    connect(m_survey, &ImageSurvey::DecodeFailed, this, &ResourceTableModel::OnDecodeFailed);
-    TellSurvey(0);
-}
-
-// The files from row pFrom on; from the first row, that is the whole list and
-// the survey forgets what is no longer in it.
-void ResourceTableModel::TellSurvey(std::size_t pFrom) {
-    if (m_survey == nullptr) {
-        return;
-    }
-    std::vector<SurveyFile> files;
-    const std::size_t size = m_list != nullptr ? m_list->Size() : 0;
-    for (std::size_t row = pFrom; row < size; ++row) {
-        const ResourceItem& item = m_list->Items()[row];
-        files.push_back({item.FileName(), item.InstanceName(), item.EncodingOverride()});
-    }
-    if (pFrom == 0) {
-        m_survey->SetFiles(files);
-    } else {
-        m_survey->AddFiles(files);
-    }
-}
-
-int ResourceTableModel::RowOf(const QString& pFile) const {
-    const ResourceItem* item = m_list != nullptr ? m_list->Find(pFile.toStdString()) : nullptr;
+int ResourceTableModel::RowOf(const std::filesystem::path& pFile) const {
+    const ResourceItem* item = m_list != nullptr ? m_list->Find(pFile) : nullptr;
     return item != nullptr ? static_cast<int>(item - m_list->Items().data()) : -1;
 }
 
-void ResourceTableModel::OnSurveyUpdated(const QString& pFile) {
-    const int row = RowOf(pFile);
+void ResourceTableModel::OnFileUpdated(const QString& pFile) {
+    const int row = RowOf(pFile.toStdString());
     if (row >= 0 && row < rowCount()) {
         emit dataChanged(index(row, kThumbnailColumn), index(row, kInMovieColumn));
     }
 }
 
 void ResourceTableModel::OnDecodeFailed(const QString& pFile) {
-    const int row = RowOf(pFile);
+    const int row = RowOf(pFile.toStdString());
     if (row >= 0 && row < rowCount() &&
-        AddDecodeProblem(m_marks[static_cast<std::size_t>(row)], static_cast<std::size_t>(row))) {
+        AddProblem(m_marks[static_cast<std::size_t>(row)], static_cast<std::size_t>(row))) {
         emit dataChanged(index(row, 0), index(row, columnCount() - 1), {Qt::DecorationRole, Qt::ToolTipRole});
     }
 }
@@ -181,17 +161,17 @@ QVariant ResourceTableModel::EncodingData(int pRow, int pRole) const {
     }
 }
 
-QVariant ResourceTableModel::SurveyData(int pRow, int pColumn, int pRole) const {
-    if (m_survey == nullptr || m_list == nullptr || static_cast<std::size_t>(pRow) >= m_list->Size()) {
+QVariant ResourceTableModel::FactsData(int pRow, int pColumn, int pRole) const {
+    if (static_cast<std::size_t>(pRow) >= m_list->Size()) {
         return {};
     }
     const std::filesystem::path& file = m_list->Items()[static_cast<std::size_t>(pRow)].FileName();
-    const ImageFacts* facts = m_survey->Find(file);
+    const ImageFacts* facts = m_facts->Survey().Find(file);
     if (facts == nullptr) {
         return {};
     }
     if (!facts->Decoded) {
-        m_survey->Hurry(file);  // asked for by the view: the row is on screen
+        m_facts->Survey().Hurry(file);  // asked for by the view: the row is on screen
     }
     if (pColumn == kThumbnailColumn) {
         return pRole == Qt::DecorationRole && !facts->Thumbnail.isNull() ? QVariant(facts->Thumbnail) : QVariant();
@@ -211,7 +191,8 @@ void ResourceTableModel::Detach() {
     m_list = nullptr;
     m_marks.clear();
     endResetModel();
-    m_survey = nullptr;
+    disconnect(m_facts, nullptr, this, nullptr);
+    disconnect(&m_facts->Survey(), nullptr, this, nullptr);
 }
 
 // Only rows whose marks changed are told, by the marks' roles: a view then
@@ -240,18 +221,14 @@ int ResourceTableModel::columnCount(const QModelIndex& pParent) const {
     return pParent.isValid() ? 0 : kTableColumnCount;
 }
 
-// The survey learns the window's encoding through its options.
 void ResourceTableModel::SetDefaultEncoding(Encoding pEncoding) {
-    m_defaultEncoding = pEncoding;
-    ShowEncodings();
+    if (pEncoding != m_defaultEncoding) {
+        m_defaultEncoding = pEncoding;
+        EncodingsChanged();
+    }
 }
 
 void ResourceTableModel::EncodingsChanged() {
-    TellSurvey(0);  // a row's own encoding changes its size
-    ShowEncodings();
-}
-
-void ResourceTableModel::ShowEncodings() {
     if (rowCount() > 0) {
         emit dataChanged(index(0, kEncodingColumn), index(rowCount() - 1, kEncodingColumn));
     }
@@ -279,7 +256,7 @@ QVariant ResourceTableModel::data(const QModelIndex& pIndex, int pRole) const {
     }
     if (pIndex.column() >= kThumbnailColumn) {
         return pRole == Qt::TextAlignmentRole ? Alignment(pIndex.column())
-                                              : SurveyData(pIndex.row(), pIndex.column(), pRole);
+                                              : FactsData(pIndex.row(), pIndex.column(), pRole);
     }
     switch (pRole) {
     case Qt::DisplayRole:
@@ -301,20 +278,8 @@ QVariant ResourceTableModel::headerData(int pSection, Qt::Orientation pOrientati
     if (pOrientation != Qt::Horizontal || pSection < 0 || pSection >= kTableColumnCount) {
         return {};
     }
-    if (pRole == Qt::DisplayRole && pSection == kEncodingColumn) {
-        return QStringLiteral("Encoding");
-    }
     if (pRole == Qt::DisplayRole) {
-        switch (pSection) {
-        case kThumbnailColumn:
-            return QString();
-        case kDimensionsColumn:
-            return QStringLiteral("W × H");
-        case kInMovieColumn:
-            return QStringLiteral("In movie");
-        default:
-            return QString::fromLatin1(kColumnHeaders[static_cast<std::size_t>(pSection)]);
-        }
+        return QString::fromUtf8(TableColumnAt(pSection).Header);
     }
     if (pRole == Qt::TextAlignmentRole) {
         return Alignment(pSection);
@@ -345,8 +310,7 @@ bool ResourceTableModel::setData(const QModelIndex& pIndex, const QVariant& pVal
     }
     emit dataChanged(pIndex.siblingAtColumn(0), pIndex.siblingAtColumn(columnCount() - 1));
     Refresh();  // other rows' same-name marks may come or go
-    TellSurvey(0);
-    emit Renamed();
+    emit Renamed(static_cast<std::size_t>(pIndex.row()));
     return true;
 }
 

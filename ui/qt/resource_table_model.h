@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHeaderView>
 #include <QString>
 
-#include <array>
 #include <cstddef>
 #include <filesystem>
 #include <set>
@@ -15,56 +15,55 @@ class QMimeData;
 
 namespace veldrin {
 
-class ImageSurvey;
+class FileFacts;
 
-// Columns the window shows after the list's own: a thumbnail, the pixel size
-// and the bytes the image takes in the movie, from the image survey.
+// The table's columns: the list's own first, then what the file facts know
+// of each file, the Encoding column last.
 inline constexpr int kThumbnailColumn = static_cast<int>(kColumnCount);
 inline constexpr int kDimensionsColumn = kThumbnailColumn + 1;
 inline constexpr int kInMovieColumn = kThumbnailColumn + 2;
-inline constexpr int kTableColumnCount = kThumbnailColumn + 4;  // the Encoding column last
+inline constexpr int kEncodingColumn = kThumbnailColumn + 3;
+inline constexpr int kTableColumnCount = kThumbnailColumn + 4;
 
-// Shows the item list in the window's image table. Texts are read from the
-// list when the view asks (only the rows on screen), so that a list of
-// thousands is shown at once; the rows' marks are a copy: Rebuild() makes them
-// afresh all at once (row i always shows entry i), Refresh() updates them in
-// place when only marks changed. Rows added at the end or put in another order
-// cost less (RowsAppended(), RowsReordered()): a list of tens of thousands
-// added a slice at a time pays each slice for its own rows, not the list's.
-// An edit of the first column renames the entry through the list's rule; rows
-// dragged within the table are handed to the window as a move.
+// How the table shows one column: the one place that lists them.
+struct TableColumn {
+    const char* Header;
+    int Width;  // in design pixels (LayoutScale), or in pixels for a Fixed column
+    QHeaderView::ResizeMode Resize;
+    bool Number;  // right-aligned
+};
+const TableColumn& TableColumnAt(int pColumn);
+
+// Shows the item list in the window's image table, with the file facts of
+// each row's file beside it. Texts are read from the list and the facts when
+// the view asks (only the rows on screen), so that a list of thousands is
+// shown at once; the rows' marks are a copy: Rebuild() makes them afresh all
+// at once (row i always shows entry i), Refresh() updates them in place when
+// only marks changed, as the facts' ProblemsChanged asks. Rows added at the
+// end cost less (RowsAppended()): a list of tens of thousands added a slice
+// at a time pays each slice for its own rows, not the list's. An edit of the
+// first column renames the entry through the list's rule; rows dragged
+// within the table are handed to the window as a move. The model tells the
+// facts nothing: the window does, from the list's events.
 class ResourceTableModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    explicit ResourceTableModel(ResourceList& pList, QObject* pParent = nullptr);
+    ResourceTableModel(ResourceList& pList, FileFacts& pFacts, QObject* pParent = nullptr);
 
+    // The list changed in any way: its rows are shown afresh.
     void Rebuild();
     void Refresh();
-    // The list grew at its end, nothing else changed: the new rows are
-    // inserted and only their files told to the survey.
+    // The list grew at its end, nothing else changed: the new rows are inserted.
     void RowsAppended();
-    // The list's entries changed places, no file came or went and no name
-    // changed: the rows are shown afresh, the survey is not told.
-    void RowsReordered();
-    // The files pGone left the list, nothing else changed: the rows are shown
-    // afresh, the survey forgets those files alone.
-    void RowsRemoved(const std::vector<std::filesystem::path>& pGone);
     // The encoding rows without one of their own show (the window's choice).
     void SetDefaultEncoding(Encoding pEncoding);
-    static constexpr int kEncodingColumn = kInMovieColumn + 1;  // after the survey's columns
-    // Rows' own encodings changed: their Encoding cells are shown afresh and
-    // the survey sizes them again.
+    // Rows' own encodings changed: the Encoding cells are shown afresh.
     void EncodingsChanged();
-    // Lets go of the list for good, showing no rows: for an owner that goes
-    // before its views do (an open name editor then commits to nothing).
+    // Lets go of the list and the facts for good, showing no rows: for an
+    // owner that goes before its views do (an open name editor then commits
+    // to nothing).
     void Detach();
-    // Where the survey's columns come from; its updates reach the rows of
-    // their files. The survey is told the list's files on every rebuild
-    // (of added files only, when rows were appended).
-    void SetSurvey(ImageSurvey* pSurvey);
-    // The row of the file with this native path, or -1 (the list's own index).
-    int RowOf(const QString& pFile) const;
 
     int rowCount(const QModelIndex& pParent = QModelIndex()) const override;
     int columnCount(const QModelIndex& pParent = QModelIndex()) const override;
@@ -85,26 +84,26 @@ public:
     Qt::DropActions supportedDropActions() const override;
 
 signals:
-    void Renamed();
+    // The entry at pRow took the name typed into its row.
+    void Renamed(std::size_t pRow);
     void RenameRefused();
     // The rows at pRows are to go before the row that stands at pBefore.
     void MoveRequested(const std::set<std::size_t>& pRows, std::size_t pBefore);
 
 private:
     std::vector<RowMark> MakeMarks() const;
-    bool AddDecodeProblem(RowMark& pMark, std::size_t pRow) const;
+    bool AddProblem(RowMark& pMark, std::size_t pRow) const;
+    int RowOf(const std::filesystem::path& pFile) const;
     QString Text(int pRow, int pColumn) const;
     QVariant ToolTip(int pRow, int pColumn) const;
-    QVariant SurveyData(int pRow, int pColumn, int pRole) const;
+    QVariant FactsData(int pRow, int pColumn, int pRole) const;
     QVariant EncodingData(int pRow, int pRole) const;
-    void TellSurvey(std::size_t pFrom);
-    void ShowEncodings();
-    void OnSurveyUpdated(const QString& pFile);
+    void OnFileUpdated(const QString& pFile);
     void OnDecodeFailed(const QString& pFile);
 
     ResourceList* m_list;
+    FileFacts* m_facts;
     std::vector<RowMark> m_marks;
-    ImageSurvey* m_survey = nullptr;
     Encoding m_defaultEncoding = Encoding::Jpeg;
 };
 

@@ -305,7 +305,7 @@ TEST_F(PreviewTest, TheSurveyCountsOnlyTheNewestSizeOfAFile) {
         return facts != nullptr && facts->SymbolBytes == bytesAt(pOptions) ? std::string("as asked")
                                                                            : std::string("other bytes");
     };
-    survey.SetFiles({{file, u"survey", std::nullopt}});
+    survey.UpdateFiles({{file, u"survey", std::nullopt}});
     ASSERT_EQ(sizedAt(EncodingOptions{80}), "as asked");
 
     survey.SetOptions(EncodingOptions{30});
@@ -313,9 +313,9 @@ TEST_F(PreviewTest, TheSurveyCountsOnlyTheNewestSizeOfAFile) {
     survey.SetOptions(EncodingOptions{90});
     EXPECT_EQ(sizedAt(EncodingOptions{90}), "as asked") << "a quality's size counted after another was asked for";
 
-    survey.SetFiles({{file, u"survey", Encoding::Lossless}});
+    survey.UpdateFiles({{file, u"survey", Encoding::Lossless}});
     QThread::msleep(500);
-    survey.SetFiles({{file, u"survey", std::nullopt}});
+    survey.UpdateFiles({{file, u"survey", std::nullopt}});
     EXPECT_EQ(sizedAt(EncodingOptions{90}), "as asked") << "an own encoding's size counted after it was dropped";
 }
 

@@ -19,7 +19,9 @@
 #include "ui/model/comparers.h"
 #include "ui/qt/about_dialog.h"
 #include "ui/qt/file_dialogs.h"
+#include "ui/qt/file_facts.h"
 #include "ui/qt/layout_scale.h"
+#include "ui/qt/options_panel.h"
 #include "ui/qt/resource_table_model.h"
 #include "window_fixture.h"
 
@@ -155,6 +157,28 @@ TEST_F(MainWindowTest, QualityValueFollowsTheSliderAndOptionsSayWhatTheyDo) {
     EXPECT_TRUE(slider->toolTip().contains("JPEG quality")) << slider->toolTip().toStdString();
 }
 
+// Each change of an option is told once, with every option as it stands:
+// the quality as the slider's step times ten, the encoding chosen, compress.
+TEST_F(MainWindowTest, TheOptionsPanelTellsEachChangeOnceWithEveryOption) {
+    std::vector<WindowOptions> told;
+    QObject::connect(Control<OptionsPanel>("optionsPanel"), &OptionsPanel::OptionsChanged,
+                     [&](const WindowOptions& pOptions) { told.push_back(pOptions); });
+    Control<QSlider>("qualitySlider")->setValue(3);
+    Control<QComboBox>("encodingBox")->setCurrentIndex(1);
+    Control<QCheckBox>("compressBox")->setChecked(true);
+    const auto options = [](int pQuality, Encoding pMode, bool pCompress) {
+        WindowOptions each;
+        each.Encoding.JpegQuality = pQuality;
+        each.Encoding.Mode = pMode;
+        each.Compress = pCompress;
+        return each;
+    };
+    EXPECT_EQ(told,
+              (std::vector<WindowOptions>{options(30, Encoding::Jpeg, false), options(30, Encoding::Lossless, false),
+                                          options(30, Encoding::Lossless, true)}));
+    EXPECT_EQ(Control<OptionsPanel>("optionsPanel")->Options(), told.back());
+}
+
 // The list takes all the room the window grows by (with the preview hidden;
 // shown, list and preview share it); the options keep theirs.
 TEST_F(MainWindowTest, ResizingGrowsTheListOnly) {
@@ -188,7 +212,8 @@ TEST_F(MainWindowTest, SmallestSizeFitsAHalfScaledScreenWithoutOverlaps) {
     const auto* slider = Control<QSlider>("qualitySlider");
     const auto* convert = Control<QPushButton>("convertButton");
     const QWidget* options = convert->parentWidget();
-    EXPECT_LT(slider->geometry().bottom(), convert->geometry().top()) << "the ticks clear Convert";
+    EXPECT_LT(slider->mapTo(options, slider->rect().bottomLeft()).y(), convert->geometry().top())
+        << "the ticks clear Convert";
     EXPECT_LE(options->geometry().bottom(), Control<QStatusBar>("statusBar")->geometry().top());
     EXPECT_LE(List()->geometry().right(), options->geometry().left());
     EXPECT_GE(List()->height(), 100);
@@ -274,7 +299,8 @@ TEST_F(MainWindowTest, ListIsADetailsViewTheUserCanReorderButNotSort) {
 
 TEST_F(MainWindowTest, AdapterPassesTheModelTester) {
     ResourceList items;
-    ResourceTableModel model(items);
+    FileFacts facts(std::make_shared<BitmapCache>());
+    ResourceTableModel model(items, facts);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     items.AddItem(m_dir.Text("a.png", std::string(1536, 'x')));
     items.AddItem(m_dir.Text("b.gif", "x"));

@@ -1,0 +1,126 @@
+#include "ui/qt/status_area.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QToolButton>
+
+#include "ui/model/resource_list.h"
+#include "ui/model/size_text.h"
+#include "ui/qt/elided_label.h"
+#include "ui/qt/layout_scale.h"
+#include "ui/qt/named.h"
+
+namespace veldrin {
+namespace {
+
+// The header, the prologue, and the closing ShowFrame and End of every movie.
+constexpr std::uint64_t kMovieFixedBytes = 8 + 45 + 2 + 2;
+// How long a word about dropped or refused items stays.
+constexpr int kNoticeMs = 15000;
+
+QString Images(std::size_t pCount) {
+    return QString::number(static_cast<qulonglong>(pCount)) + (pCount == 1 ? " image" : " images");
+}
+
+}  // namespace
+
+StatusArea::StatusArea(QAction* pStop, QWidget* pParent) : QStatusBar(pParent) {
+    setObjectName(QStringLiteral("statusBar"));
+    const LayoutScale scale(font());
+    setSizeGripEnabled(true);
+    statusLabel = Named(new ElidedLabel(this), "statusLabel");
+    statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    statusLabel->setContentsMargins(scale.X(3), 0, 0, 0);
+    statusLabel->SetMinimumChars(12);  // "complete!!" stays whole
+    movieSizeLabel = Named(new QLabel(this), "movieSizeLabel");
+    resultLabel = Named(new ElidedLabel(this), "resultLabel");
+    resultLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    showFolderButton = Named(new QToolButton(this), "showFolderButton");
+    showFolderButton->setText(QStringLiteral("Show in folder"));
+    progressBar = Named(new QProgressBar(this), "progressBar");
+    progressBar->setFixedSize(scale.Size(120, 17));
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    progressBar->setTextVisible(false);
+    stopButton = Named(new QToolButton(this), "stopButton");
+    stopButton->setDefaultAction(pStop);
+    stopButton->setAutoRaise(true);
+    // The conversion's status takes what room the others leave.
+    addWidget(statusLabel, 1);
+    addPermanentWidget(movieSizeLabel);
+    addPermanentWidget(resultLabel);
+    addPermanentWidget(showFolderButton);
+    addPermanentWidget(progressBar);
+    addPermanentWidget(stopButton);
+    HideResult();
+    stopButton->hide();
+    connect(showFolderButton, &QToolButton::clicked, this, &StatusArea::ShowInFolderClicked);
+    // A notice needs the room the result takes; the result comes back after.
+    connect(this, &QStatusBar::messageChanged, this, &StatusArea::UpdateResultShown);
+}
+
+void StatusArea::SetStatus(const QString& pText) {
+    statusLabel->setText(pText);
+    statusLabel->setToolTip(pText);  // the whole text, however little of it fits
+}
+
+void StatusArea::SetProgress(std::int32_t pCount, std::int32_t pTotal) {
+    progressBar->setValue(ProgressPercent(pCount, pTotal));
+}
+
+void StatusArea::ClearProgress() { progressBar->setValue(0); }
+
+void StatusArea::SetStopShown(bool pShown) { stopButton->setVisible(pShown); }
+
+void StatusArea::ShowResult(std::size_t pImages, std::uint64_t pBytes, const QString& pMovie) {
+    QString text =
+        Images(pImages) + QStringLiteral(" · ") + QString::fromStdString(ByteSizeText(pBytes)) + QStringLiteral(" · ");
+    resultLabel->SetKeptPrefix(text.size());  // the path is what gets cut
+    text += pMovie;
+    resultLabel->setText(text);
+    resultLabel->setToolTip(text);
+    m_bResultShown = true;
+    UpdateResultShown();
+}
+
+void StatusArea::HideResult() {
+    m_bResultShown = false;
+    UpdateResultShown();
+}
+
+void StatusArea::UpdateResultShown() {
+    const bool visible = m_bResultShown && currentMessage().isEmpty();
+    resultLabel->setVisible(visible);
+    showFolderButton->setVisible(visible);
+}
+
+QList<QWidget*> StatusArea::TabChain() const { return {showFolderButton, stopButton}; }
+
+void StatusArea::ShowNotice(const QString& pText) { showMessage(pText, kNoticeMs); }
+
+void StatusArea::ShowMovieSize(const SymbolSum& pSum, bool pCompress, int pQuality) {
+    if (pSum.Files == 0) {
+        m_iEstimatedBytes = 0;
+        movieSizeLabel->clear();
+        movieSizeLabel->setToolTip({});
+        return;
+    }
+    const std::uint64_t bytes = kMovieFixedBytes + pSum.Bytes;
+    m_iEstimatedBytes = pSum.Unsized == 0 ? bytes : 0;
+    const QString size = QString::fromStdString(ByteSizeText(bytes));
+    QString text;
+    if (pSum.Unsized > 0) {
+        text = QStringLiteral("Movie: %1 so far, %2 to size").arg(size).arg(static_cast<qulonglong>(pSum.Unsized));
+    } else if (pCompress) {
+        text = QStringLiteral("Movie: about %1 (estimate: compressed a little smaller)").arg(size);
+    } else {
+        text = QStringLiteral("Movie: %1").arg(size);
+    }
+    movieSizeLabel->setText(text);
+    movieSizeLabel->setToolTip(QStringLiteral("The movie at JPEG quality %1: every image's bytes, as the \"In movie\" "
+                                              "column shows them, and the movie's own %2 bytes")
+                                   .arg(pQuality)
+                                   .arg(kMovieFixedBytes));
+}
+
+}  // namespace veldrin
