@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "base/error.h"
+#include "base/jpeg_segments.h"
 #include "base/stop.h"
 #include "imaging/c_handles.h"
 #include "imaging/decoders.h"
@@ -78,25 +80,23 @@ JpegHeader ReadHeader(tjhandle pHandle, std::span<const std::uint8_t> pData, con
 }
 
 // An APP14 "Adobe" segment before the first scan. Adobe applications store
-// CMYK inverted (0 = full ink), and files with that marker are read so.
+// CMYK inverted (0 = full ink), and files with that marker are read so. Only
+// called on data TurboJPEG decoded, whose headers libjpeg's walk got through.
 bool HasAdobeMarker(std::span<const std::uint8_t> pData) {
-    std::size_t at = 2;  // past SOI
-    while (at + 4 <= pData.size() && pData[at] == 0xFF) {
-        const std::uint8_t marker = pData[at + 1];
-        if (marker == 0xFF) {  // fill byte
-            ++at;
-            continue;
+    static constexpr std::string_view kAdobe = "Adobe";
+    try {
+        JpegSegmentReader segments = JpegSegmentReader::PastStartOfImage(pData);
+        while (const std::optional<JpegSegment> segment = segments.Next()) {
+            if (segment->Marker == jpeg::Eoi) {
+                break;
+            }
+            if (segment->Marker == jpeg::App14 && segment->Body.size() >= kAdobe.size() &&
+                std::equal(kAdobe.begin(), kAdobe.end(), segment->Body.begin())) {
+                return true;
+            }
         }
-        if (marker == 0xDA || marker == 0xD9) {  // SOS, EOI: headers are over
-            break;
-        }
-        const std::size_t length = static_cast<std::size_t>(pData[at + 2]) << 8 | pData[at + 3];
-        static constexpr std::string_view kAdobe = "Adobe";
-        if (marker == 0xEE && length >= 2 + kAdobe.size() && at + 4 + kAdobe.size() <= pData.size() &&
-            std::equal(kAdobe.begin(), kAdobe.end(), pData.begin() + static_cast<std::ptrdiff_t>(at + 4))) {
-            return true;
-        }
-        at += 2 + length;
+    } catch (const JpegFault&) {
+        // On decoded data only where libjpeg goes on: a length below 2 in an APPn or COM.
     }
     return false;
 }

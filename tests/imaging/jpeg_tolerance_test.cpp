@@ -94,5 +94,18 @@ TEST(JpegStrayBytes, HeaderFaultsNameTheFileAndTheByte) {
     }
 }
 
+// Adobe's CMYK is stored inverted, told by its APP14 segment; a byte before
+// that segment once hid it and turned the colours round (a mean of 189, 169,
+// 166 instead of 30, 5, 7).
+TEST(JpegStrayBytes, AByteBeforeTheAdobeSegmentKeepsCmykColours) {
+    const Bytes cmyk = ReadFileBytes(Corpus("jpeg/pil_sample_cmyk.jpg"));
+    const Bytes adobe = {0xFF, 0xEE, 0x00, 0x0E, 'A', 'd', 'o', 'b', 'e'};  // FF EE also occurs inside the Exif data
+    const auto at = std::search(cmyk.begin(), cmyk.end(), adobe.begin(), adobe.end());
+    ASSERT_NE(at, cmyk.end());
+    const RgbaImage stray = DecodeImage(Inserted(cmyk, at - cmyk.begin(), {0x00}), "stray.jpg");
+    EXPECT_TRUE(stray.Pixels == DecodeImage(cmyk, "cmyk.jpg").Pixels);
+    EXPECT_LT(MeanAbsDifference(stray.Pixels, DecodeFile(Corpus("jpeg/pil_sample_rgb.jpg")).Pixels), 8.0);
+}
+
 }  // namespace
 }  // namespace veldrin
