@@ -117,12 +117,23 @@ void CmykToRgba(RgbaImage& pImage, bool pInverted) {
 
 // Whether an EOI marker follows the first scan. Entropy-coded data never
 // holds FF D9 (an FF there is followed by 00 or a restart marker), so a file
-// cut short inside its scans has none after them; a complete file always has one.
+// cut short inside its scans has none after them; a complete file always has
+// one. The scan is found by walking the segments: an Exif thumbnail before it
+// holds a scan and an EOI of its own.
 bool HasEndAfterScan(std::span<const std::uint8_t> pData) {
-    static constexpr std::uint8_t kSos[] = {0xFF, 0xDA};
     static constexpr std::uint8_t kEoi[] = {0xFF, 0xD9};
-    const auto scan = std::search(pData.begin(), pData.end(), std::begin(kSos), std::end(kSos));
-    return std::search(scan, pData.end(), std::begin(kEoi), std::end(kEoi)) != pData.end();
+    std::size_t scan = 2;
+    try {
+        JpegSegmentReader segments = JpegSegmentReader::PastStartOfImage(pData);
+        while (const std::optional<JpegSegment> segment = segments.Next()) {
+            scan = segment->Marker == jpeg::Sos ? segments.ScanStart() : scan;
+        }
+    } catch (const JpegFault&) {
+        // On decoded data only where libjpeg goes on (a length below 2 in an
+        // APPn or COM): the end of image is looked for from the start.
+    }
+    const auto from = pData.begin() + static_cast<std::ptrdiff_t>(std::min(scan, pData.size()));
+    return std::search(from, pData.end(), std::begin(kEoi), std::end(kEoi)) != pData.end();
 }
 
 // TurboJPEG reports a file cut short only as a warning and returns the part it

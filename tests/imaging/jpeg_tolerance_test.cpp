@@ -107,5 +107,20 @@ TEST(JpegStrayBytes, AByteBeforeTheAdobeSegmentKeepsCmykColours) {
     EXPECT_LT(MeanAbsDifference(stray.Pixels, DecodeFile(Corpus("jpeg/pil_sample_rgb.jpg")).Pixels), 8.0);
 }
 
+// TurboJPEG keeps only its first warning's text: after a stray byte, a file
+// cut in its scan is told by the missing end of image after the scan, and an
+// Exif thumbnail before the scan holds a scan and an end of image of its own.
+TEST(JpegStrayBytes, CutInTheScanBehindAThumbnailIsRefused) {
+    const Bytes thumbnail = {'E', 'x', 'i', 'f', 0, 0, 0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x02, 0xFF, 0xD9};
+    Bytes app1 = {0xFF, 0xE1, 0x00, static_cast<std::uint8_t>(thumbnail.size() + 2)};
+    app1.insert(app1.end(), thumbnail.begin(), thumbnail.end());
+    const Bytes jpeg = InsertedBefore(InsertedBefore(ReadFileBytes(Corpus("jpeg/hopper.jpg")), 0xFE, app1), 0xDB, {0});
+    EXPECT_EQ(DecodeError(jpeg, "whole.jpg"), "");
+    for (const std::size_t percent : {40u, 70u, 99u}) {
+        const Bytes cut = CutAt(jpeg, static_cast<std::ptrdiff_t>(jpeg.size() * percent / 100));
+        EXPECT_TRUE(Refused(cut, "cut.jpg", "truncated JPEG data")) << percent << " %";
+    }
+}
+
 }  // namespace
 }  // namespace veldrin
