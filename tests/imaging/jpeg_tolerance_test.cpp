@@ -122,5 +122,195 @@ TEST(JpegStrayBytes, CutInTheScanBehindAThumbnailIsRefused) {
     }
 }
 
+// libjpeg's messages, from its own jerror.h as the library builds its table.
+struct LibjpegMessage {
+    std::string_view Code;
+    std::string_view Text;
+};
+// The table's copyright and version lines name macros of jversion.h, which is
+// not installed; neither is a warning.
+#define JCOPYRIGHT_SHORT ""
+#define JVERSION ""
+#define JMESSAGE(code, string) {#code, string},
+constexpr LibjpegMessage kLibjpegMessages[] = {
+#include <jerror.h>
+};
+#undef JCOPYRIGHT_SHORT
+#undef JVERSION
+
+// The entry pMessage was printed from, its printf fields matching anything.
+const LibjpegMessage* LibjpegMessageOf(const std::string& pMessage) {
+    for (const LibjpegMessage& known : kLibjpegMessages) {
+        std::string pattern;
+        for (std::size_t i = 0; i < known.Text.size(); ++i) {
+            if (known.Text[i] == '%') {
+                i = known.Text.find_first_of("cdsux", i);  // past flags and width to the conversion
+                pattern += ".*";
+            } else {
+                if (std::string_view("\\^$.|?*+()[]{}").find(known.Text[i]) != std::string_view::npos) {
+                    pattern += '\\';
+                }
+                pattern += known.Text[i];
+            }
+        }
+        if (std::regex_match(pMessage, std::regex(pattern))) {
+            return &known;
+        }
+    }
+    return nullptr;
+}
+
+// TurboJPEG's verdict on a call that returned pStatus. A warning leaves the
+// image whole, so it is taken, unless it says the data ran out (the rest of
+// the image is then grey): libjpeg's premature end of the file or of a data
+// segment. TurboJPEG 2.1 answers TJERR_WARNING also for a call that a fatal
+// error ended after a warning, with the error's text: the text decides.
+bool TurboJpegTakes(tjhandle pHandle, int pStatus) {
+    if (pStatus == 0) {
+        return true;
+    }
+    const LibjpegMessage* message = LibjpegMessageOf(tjGetErrorStr2(pHandle));
+    return tjGetErrorCode(pHandle) == TJERR_WARNING && message != nullptr && message->Code.starts_with("JWRN_") &&
+           message->Code != "JWRN_JPEG_EOF" && message->Code != "JWRN_HIT_MARKER";
+}
+
+using TurboJpeg = std::unique_ptr<void, int (*)(tjhandle)>;
+
+struct TurboJpegVerdict {
+    bool Header = false;  // tjDecompressHeader3
+    bool Decode = false;  // tjDecompress2, after the header
+};
+
+TurboJpegVerdict AskTurboJpeg(const Bytes& pJpeg) {
+    const TurboJpeg handle(tjInitDecompress(), tjDestroy);
+    const auto size = static_cast<unsigned long>(pJpeg.size());
+    int width = 0;
+    int height = 0;
+    int subsampling = 0;
+    int colourSpace = 0;
+    // Data that ends, or reaches its end of image, before a frame is read as
+    // an abbreviated stream of tables only: success, and no size.
+    TurboJpegVerdict verdict;
+    verdict.Header = TurboJpegTakes(handle.get(), tjDecompressHeader3(handle.get(), pJpeg.data(), size, &width, &height,
+                                                                      &subsampling, &colourSpace)) &&
+                     width > 0 && height > 0;
+    if (verdict.Header) {
+        Bytes pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+        verdict.Decode = TurboJpegTakes(handle.get(), tjDecompress2(handle.get(), pJpeg.data(), size, pixels.data(),
+                                                                    width, 0, height, TJPF_RGBA, 0));
+    }
+    return verdict;
+}
+
+// Each row is one fault, so the one text TurboJPEG keeps is that fault's.
+struct ToleranceCase {
+    const char* Name;
+    std::function<Bytes(const Bytes&)> Alter;  // of hopper.jpg: APP0, COM, DQT x2, SOF0, DHT x4, SOS
+};
+
+void PrintTo(const ToleranceCase& pCase, std::ostream* pOut) { *pOut << pCase.Name; }
+
+class JpegTolerance : public testing::TestWithParam<ToleranceCase> {
+protected:
+    Bytes Altered() const { return GetParam().Alter(ReadFileBytes(Corpus("jpeg/hopper.jpg"))); }
+};
+
+TEST_P(JpegTolerance, VeldrinTakesWhatTurboJpegTakes) {
+    const Bytes jpeg = Altered();
+    const TurboJpegVerdict expected = AskTurboJpeg(jpeg);
+
+    TempDir dir;
+    const fs::path file = dir / "row.jpg";
+    WriteFile(file, jpeg);
+    std::string headerError;
+    try {
+        ReadImageHeader(file);
+    } catch (const Error& e) {
+        headerError = e.what();
+    }
+    EXPECT_EQ(headerError.empty(), expected.Header) << headerError;
+    EXPECT_TRUE(headerError.empty() || headerError.starts_with(file.string() + ": ")) << headerError;
+
+    const std::string decodeError = DecodeError(jpeg, "row.jpg");
+    EXPECT_EQ(decodeError.empty(), expected.Decode) << decodeError;
+    EXPECT_TRUE(decodeError.empty() || decodeError.starts_with("row.jpg: ")) << decodeError;
+
+    std::string whyNot;
+    const std::optional<Bytes> kept = KeepableJpeg(jpeg, whyNot);
+    EXPECT_EQ(kept.has_value(), expected.Decode) << whyNot;
+    if (kept.has_value() && decodeError.empty()) {
+        // What is kept is clean: TurboJPEG decodes it without a warning, to the same pixels.
+        const TurboJpeg handle(tjInitDecompress(), tjDestroy);
+        const RgbaImage image = DecodeImage(jpeg, "row.jpg");
+        Bytes pixels(image.Pixels.size());
+        EXPECT_EQ(tjDecompress2(handle.get(), kept->data(), static_cast<unsigned long>(kept->size()), pixels.data(),
+                                static_cast<int>(image.Width), 0, static_cast<int>(image.Height), TJPF_RGBA, 0),
+                  0)
+            << tjGetErrorStr2(handle.get());
+        EXPECT_TRUE(pixels == image.Pixels);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HopperJpeg, JpegTolerance,
+    testing::Values(
+        ToleranceCase{"Intact", [](const Bytes& p) { return p; }},
+        ToleranceCase{"StrayByteAfterApp0", [](const Bytes& p) { return InsertedBefore(p, 0xFE, {0x00}); }},
+        ToleranceCase{"StrayBytesBeforeTheFrame",
+                      [](const Bytes& p) {
+                          return InsertedBefore(p, 0xC0, {0x12, 0x34, 0x56});
+                      }},
+        ToleranceCase{"StrayByteBeforeTheScan", [](const Bytes& p) { return InsertedBefore(p, 0xDA, {0x00}); }},
+        ToleranceCase{"StuffedZeroBetweenSegments",
+                      [](const Bytes& p) {
+                          return InsertedBefore(p, 0xDB, {0xFF, 0x00});
+                      }},
+        ToleranceCase{"FillBytesBeforeTheFrame",
+                      [](const Bytes& p) {
+                          return InsertedBefore(p, 0xC0, {0xFF, 0xFF, 0xFF});
+                      }},
+        ToleranceCase{"FillBytesBeforeTheScan",
+                      [](const Bytes& p) {
+                          return InsertedBefore(p, 0xDA, {0xFF, 0xFF});
+                      }},
+        ToleranceCase{"RestartMarkerBetweenSegments",
+                      [](const Bytes& p) {
+                          return InsertedBefore(p, 0xDB, {0xFF, 0xD3});
+                      }},
+        ToleranceCase{"TemBetweenSegments",
+                      [](const Bytes& p) {
+                          return InsertedBefore(p, 0xFE, {0xFF, 0x01});
+                      }},
+        ToleranceCase{"SecondStartOfImage",
+                      [](const Bytes& p) {
+                          return InsertedBefore(p, 0xFE, {0xFF, 0xD8});
+                      }},
+        ToleranceCase{"EndOfImageBeforeTheFrame",
+                      [](const Bytes& p) {
+                          return InsertedBefore(p, 0xC0, {0xFF, 0xD9});
+                      }},
+        ToleranceCase{"MissingStartOfImage", [](const Bytes& p) { return Bytes(p.begin() + 2, p.end()); }},
+        ToleranceCase{"SegmentLongerThanTheFile",
+                      [](Bytes p) {
+                          p[4] = 0xFF;  // APP0's length
+                          p[5] = 0xFF;
+                          return p;
+                      }},
+        ToleranceCase{"CutInsideTheTables", [](const Bytes& p) { return CutAt(p, MarkerAt(p, 0xDB) + 30); }},
+        ToleranceCase{"CutInsideTheFrameHeader", [](const Bytes& p) { return CutAt(p, MarkerAt(p, 0xC0) + 6); }},
+        ToleranceCase{"StrayBytesUpToTheEnd",
+                      [](const Bytes& p) {
+                          return Inserted(CutAt(p, MarkerAt(p, 0xFE)), MarkerAt(p, 0xFE), {0, 1});
+                      }},
+        ToleranceCase{"CutInTheScan",
+                      [](const Bytes& p) { return CutAt(p, static_cast<std::ptrdiff_t>(p.size()) / 2); }},
+        ToleranceCase{"CutBeforeTheEndOfImage",
+                      [](const Bytes& p) { return CutAt(p, static_cast<std::ptrdiff_t>(p.size()) - 2); }},
+        ToleranceCase{"BytesAfterTheEndOfImage",
+                      [](const Bytes& p) {
+                          return Inserted(p, static_cast<std::ptrdiff_t>(p.size()), {0x00, 0x11, 0xFF});
+                      }}),
+    [](const testing::TestParamInfo<ToleranceCase>& pInfo) { return std::string(pInfo.param.Name); });
+
 }  // namespace
 }  // namespace veldrin
