@@ -49,6 +49,29 @@ std::size_t JpegSegmentReader::SkipToMarker() {
     }
 }
 
+// The length after the code at m_iAt of the marker at pAt, checked against
+// the data.
+std::size_t JpegSegmentReader::SegmentLength(std::uint8_t pMarker, std::size_t pAt) const {
+    const std::size_t left = m_data.size() - m_iAt;
+    if (left < 2) {
+        Fail(m_iAt, JpegMarkerName(pMarker) + "'s length runs past the end of the data", true);
+    }
+    const std::size_t length = std::size_t{m_data[m_iAt]} << 8 | m_data[m_iAt + 1];
+    if (length < 2) {
+        Fail(m_iAt,
+             JpegMarkerName(pMarker) + " declares a segment of " + std::to_string(length) +
+                 " bytes, too few for its own length",
+             false);
+    }
+    if (length > left) {
+        Fail(pAt,
+             JpegMarkerName(pMarker) + " declares " + std::to_string(length) + " bytes, but only " +
+                 std::to_string(left) + " are left",
+             true);
+    }
+    return length;
+}
+
 std::optional<JpegSegment> JpegSegmentReader::Next() {
     if (m_bInScan || m_iAt == m_data.size()) {
         return std::nullopt;
@@ -63,21 +86,7 @@ std::optional<JpegSegment> JpegSegmentReader::Next() {
         segment.Whole = m_data.subspan(at, 2);
         return segment;
     }
-    const std::string name = JpegMarkerName(segment.Marker);
-    if (m_data.size() - m_iAt < 2) {
-        Fail(m_iAt, name + "'s length runs past the end of the data", true);
-    }
-    const std::size_t length = std::size_t{m_data[m_iAt]} << 8 | m_data[m_iAt + 1];
-    if (length < 2) {
-        Fail(m_iAt, name + " declares a segment of " + std::to_string(length) + " bytes, too few for its own length",
-             false);
-    }
-    if (length > m_data.size() - m_iAt) {
-        Fail(at,
-             name + " declares " + std::to_string(length) + " bytes, but only " +
-                 std::to_string(m_data.size() - m_iAt) + " are left",
-             true);
-    }
+    const std::size_t length = SegmentLength(segment.Marker, at);
     segment.Whole = m_data.subspan(at, 2 + length);
     segment.Body = m_data.subspan(m_iAt + 2, length - 2);
     m_iAt += length;

@@ -68,6 +68,7 @@ public:
 private:
     [[noreturn]] void Fail(std::size_t pAt, std::string pWhat, bool pRunsPastEnd) const;
     std::size_t SkipToMarker();
+    std::size_t SegmentLength(std::uint8_t pMarker, std::size_t pAt) const;
 
     std::span<const std::uint8_t> m_data;
     std::size_t m_iOrigin;
