@@ -2,6 +2,7 @@
 // a user adds it: a few bytes for PNG and GIF, the JPEG segments up to the
 // frame header, never the pixels.
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -87,9 +88,12 @@ std::optional<ImageHeader> FrameIn(std::span<const std::uint8_t> pHead) {
     return std::nullopt;
 }
 
-// Reads on from pFile until pHead holds pSize bytes; false once the file ended.
+// Reads on from pFile until pHead holds pSize bytes; false when the file ends first.
 bool ReadUpTo(std::FILE* pFile, std::vector<std::uint8_t>& pHead, std::size_t pSize, const std::string& pName) {
     const std::size_t had = pHead.size();
+    if (pSize <= had) {
+        return true;
+    }
     pHead.resize(pSize);
     const std::size_t got = std::fread(pHead.data() + had, 1, pSize - had, pFile);
     if (std::ferror(pFile)) {
@@ -101,9 +105,11 @@ bool ReadUpTo(std::FILE* pFile, std::vector<std::uint8_t>& pHead, std::size_t pS
 
 // pHead holds the file's first bytes and pFile is past them. Read in growing
 // pieces, walked from the start each time, until the frame header is whole.
-ImageHeader JpegHeader(std::FILE* pFile, std::vector<std::uint8_t> pHead, const std::string& pName) {
+ImageHeader JpegHeader(std::FILE* pFile, std::vector<std::uint8_t> pHead, std::uintmax_t pFileSize,
+                       const std::string& pName) {
     for (std::size_t size = kJpegFirstRead;; size *= 2) {
-        const bool more = ReadUpTo(pFile, pHead, size, pName);
+        const auto piece = static_cast<std::size_t>(std::min<std::uintmax_t>(size, pFileSize));
+        const bool more = ReadUpTo(pFile, pHead, piece, pName) && piece < pFileSize;
         std::optional<ImageHeader> header;
         try {
             header = FrameIn(pHead);
@@ -156,8 +162,8 @@ ImageHeader ReadImageHeader(const std::filesystem::path& pFile) {
         header = GifHeader(head, name);
         break;
     case ImageFormat::Jpeg:
-        header = JpegHeader(file.get(),
-                            {head.Bytes.begin(), head.Bytes.begin() + static_cast<std::ptrdiff_t>(head.Size)}, name);
+        header = JpegHeader(
+            file.get(), {head.Bytes.begin(), head.Bytes.begin() + static_cast<std::ptrdiff_t>(head.Size)}, size, name);
         break;
     case ImageFormat::Unknown:
         ThrowNotAnImage(name);
