@@ -13,9 +13,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "imaging_helpers.h"
 #include "png_writer.h"
@@ -138,26 +138,54 @@ constexpr LibjpegMessage kLibjpegMessages[] = {
 #undef JCOPYRIGHT_SHORT
 #undef JVERSION
 
-// The entry pMessage was printed from, its printf fields matching anything.
-const LibjpegMessage* LibjpegMessageOf(const std::string& pMessage) {
+// Whether pMessage was printed from pTemplate: each printf field (%d, %02x,
+// %s, ...) stands for any text between the literal pieces around it.
+bool IsPrintedFrom(std::string_view pMessage, std::string_view pTemplate) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    for (std::size_t at = pTemplate.find('%'); at != std::string_view::npos; at = pTemplate.find('%', start)) {
+        pieces.push_back(pTemplate.substr(start, at - start));
+        start = pTemplate.find_first_of("cdsux", at) + 1;  // past flags and width to the conversion
+    }
+    pieces.push_back(pTemplate.substr(start));
+    if (pieces.size() == 1) {
+        return pMessage == pieces[0];
+    }
+    std::size_t at = pieces.front().size();
+    for (std::size_t i = 1; i + 1 < pieces.size() && at != std::string_view::npos; ++i) {
+        at = pMessage.find(pieces[i], at);
+        at = at == std::string_view::npos ? at : at + pieces[i].size();
+    }
+    return pMessage.starts_with(pieces.front()) && at != std::string_view::npos &&
+           pMessage.size() >= at + pieces.back().size() && pMessage.ends_with(pieces.back());
+}
+
+const LibjpegMessage* LibjpegMessageOf(std::string_view pMessage) {
     for (const LibjpegMessage& known : kLibjpegMessages) {
-        std::string pattern;
-        for (std::size_t i = 0; i < known.Text.size(); ++i) {
-            if (known.Text[i] == '%') {
-                i = known.Text.find_first_of("cdsux", i);  // past flags and width to the conversion
-                pattern += ".*";
-            } else {
-                if (std::string_view("\\^$.|?*+()[]{}").find(known.Text[i]) != std::string_view::npos) {
-                    pattern += '\\';
-                }
-                pattern += known.Text[i];
-            }
-        }
-        if (std::regex_match(pMessage, std::regex(pattern))) {
+        if (IsPrintedFrom(pMessage, known.Text)) {
             return &known;
         }
     }
     return nullptr;
+}
+
+// The table's verdicts rest on this lookup: texts TurboJPEG gives, and the
+// entries they come from.
+TEST(LibjpegMessageOf, FindsTheEntryATextWasPrintedFrom) {
+    const std::pair<const char*, std::string_view> texts[] = {
+        {"Corrupt JPEG data: 1 extraneous bytes before marker 0xfe", "JWRN_EXTRANEOUS_DATA"},
+        {"Corrupt JPEG data: premature end of data segment", "JWRN_HIT_MARKER"},
+        {"Premature end of JPEG file", "JWRN_JPEG_EOF"},
+        {"Invalid JPEG file structure: two SOI markers", "JERR_SOI_DUPLICATE"},
+        {"Not a JPEG file: starts with 0xff 0xe0", "JERR_NO_SOI"},
+        {"Unsupported marker type 0x02", "JERR_UNKNOWN_MARKER"},
+    };
+    for (const auto& [text, code] : texts) {
+        const LibjpegMessage* message = LibjpegMessageOf(text);
+        ASSERT_NE(message, nullptr) << text;
+        EXPECT_EQ(message->Code, code) << text;
+    }
+    EXPECT_EQ(LibjpegMessageOf("Premature end of JPEG file, and more"), nullptr);
 }
 
 // TurboJPEG's verdict on a call that returned pStatus. A warning leaves the
