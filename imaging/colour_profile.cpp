@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "base/jpeg_segments.h"
 #include "base/stop.h"
 #include "imaging/c_handles.h"
 #include "imaging/decoders.h"
@@ -165,46 +167,35 @@ bool ConvertCmykProfileToSrgb(RgbaImage& pImage, std::span<const std::uint8_t> p
     return true;
 }
 
-// APP2 segments "ICC_PROFILE\0", sequence number (from 1), count, data. The
-// segments are walked as libjpeg walks them (bytes before a marker skipped)
-// and every length is checked against the data; a set with a part missing,
-// repeated or numbered beyond its count makes no profile.
+// APP2 segments "ICC_PROFILE\0", sequence number (from 1), count, data, in
+// the segments libjpeg reads (stray bytes between them skipped); a set with a
+// part missing, repeated or numbered beyond its count makes no profile, and
+// so does a segment cut short.
 std::vector<std::uint8_t> JpegIccProfile(std::span<const std::uint8_t> pData) {
     std::array<std::span<const std::uint8_t>, 256> parts{};
     std::array<bool, 256> seen{};
     unsigned count = 0;
-    std::size_t at = 2;  // past SOI
-    while (at + 4 <= pData.size()) {
-        if (pData[at] != 0xFF || pData[at + 1] == 0xFF) {  // a stray byte, or a fill byte before a marker
-            ++at;
-            continue;
+    try {
+        JpegSegmentReader segments = JpegSegmentReader::PastStartOfImage(pData);
+        std::optional<JpegSegment> segment;
+        while ((segment = segments.Next()) && segment->Marker != jpeg::Eoi) {
+            const std::span<const std::uint8_t> payload = segment->Body;
+            if (segment->Marker != jpeg::App2 || payload.size() < kIccSignature.size() + 2 ||
+                !std::equal(kIccSignature.begin(), kIccSignature.end(), payload.begin())) {
+                continue;
+            }
+            const unsigned sequence = payload[12];
+            const unsigned total = payload[13];
+            if (total == 0 || (count != 0 && total != count) || sequence == 0 || sequence > total ||
+                seen[sequence - 1]) {
+                return {};
+            }
+            count = total;
+            seen[sequence - 1] = true;
+            parts[sequence - 1] = payload.subspan(14);
         }
-        const std::uint8_t marker = pData[at + 1];
-        if (marker == 0xDA || marker == 0xD9) {  // SOS, EOI: the headers are over
-            break;
-        }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {  // TEM, RSTn, SOI: no length follows
-            at += 2;
-            continue;
-        }
-        const std::size_t length = std::size_t{pData[at + 2]} << 8 | pData[at + 3];
-        if (length < 2 || at + 2 + length > pData.size()) {
-            return {};
-        }
-        const std::span<const std::uint8_t> payload = pData.subspan(at + 4, length - 2);
-        at += 2 + length;
-        if (marker != 0xE2 || payload.size() < kIccSignature.size() + 2 ||
-            !std::equal(kIccSignature.begin(), kIccSignature.end(), payload.begin())) {
-            continue;
-        }
-        const unsigned sequence = payload[12];
-        const unsigned total = payload[13];
-        if (total == 0 || (count != 0 && total != count) || sequence == 0 || sequence > total || seen[sequence - 1]) {
-            return {};
-        }
-        count = total;
-        seen[sequence - 1] = true;
-        parts[sequence - 1] = payload.subspan(14);
+    } catch (const JpegFault&) {
+        return {};
     }
     std::vector<std::uint8_t> profile;
     for (unsigned i = 0; i < count; ++i) {

@@ -1,14 +1,18 @@
 // The size of an image from its header alone, for checking a file the moment
-// a user adds it: a few bytes for PNG and GIF, the JPEG markers up to the
+// a user adds it: a few bytes for PNG and GIF, the JPEG segments up to the
 // frame header, never the pixels.
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "base/error.h"
+#include "base/jpeg_segments.h"
 #include "imaging/c_handles.h"
 #include "imaging/decoders.h"
 
@@ -52,77 +56,75 @@ ImageHeader GifHeader(const Head& pHead, const std::string& pName) {
     return {ImageFormat::Gif, LittleEndian16(pHead.Bytes.data() + 6), LittleEndian16(pHead.Bytes.data() + 8)};
 }
 
-// Reads JPEG segments one by one from a file.
-class MarkerReader {
-public:
-    MarkerReader(std::FILE* pFile, const std::string& pName) : m_file(pFile), m_name(pName) {}
+// The first read of a JPEG: the frame header of nearly every file lies
+// within it; files with more metadata before it are read further.
+constexpr std::size_t kJpegFirstRead = std::size_t{64} << 10;
 
-    std::uint8_t Byte() {
-        const int c = std::fgetc(m_file);
-        if (c == EOF) {
-            if (std::ferror(m_file)) {
-                ThrowCannotRead(m_name, errno);
-            }
-            throw Error(m_name + ": truncated JPEG data");
-        }
-        return static_cast<std::uint8_t>(c);
-    }
-    std::uint32_t Word() {
-        const std::uint8_t high = Byte();
-        return std::uint32_t{high} << 8 | Byte();
-    }
-    // The next marker code; fill bytes (FF FF ...) are allowed before it.
-    std::uint8_t Marker() {
-        if (Byte() != 0xFF) {
-            throw Error(m_name + ": cannot decode JPEG: no marker where a segment should start");
-        }
-        std::uint8_t code = Byte();
-        while (code == 0xFF) {
-            code = Byte();
-        }
-        return code;
-    }
-    void Skip(std::uint32_t pBytes) {
-        if (std::fseek(m_file, static_cast<long>(pBytes), SEEK_CUR) != 0) {
-            ThrowCannotRead(m_name, errno);
-        }
-    }
-
-private:
-    std::FILE* m_file;
-    const std::string& m_name;
-};
-
-bool IsStandalone(std::uint8_t pCode) { return pCode == 0x01 || pCode == 0xD8 || (pCode >= 0xD0 && pCode <= 0xD7); }
-
-// SOF0..SOF15 except DHT (C4), JPG (C8) and DAC (CC).
-bool IsFrameHeader(std::uint8_t pCode) {
-    return pCode >= 0xC0 && pCode <= 0xCF && pCode != 0xC4 && pCode != 0xC8 && pCode != 0xCC;
+[[noreturn]] void ThrowJpegFault(const std::string& pName, const JpegFault& pFault) {
+    throw Error(pName + (pFault.RunsPastEnd ? ": truncated JPEG data: byte " : ": cannot decode JPEG: byte ") +
+                std::to_string(pFault.Offset) + ": " + pFault.What);
 }
 
-ImageHeader JpegHeader(std::FILE* pFile, const std::string& pName) {
-    if (std::fseek(pFile, 2, SEEK_SET) != 0) {  // past SOI
+// The size in the frame header, nullopt when pHead ends before it. Markers
+// that libjpeg refuses before a frame are refused here too.
+std::optional<ImageHeader> FrameIn(std::span<const std::uint8_t> pHead) {
+    JpegSegmentReader segments = JpegSegmentReader::PastStartOfImage(pHead);
+    while (const std::optional<JpegSegment> segment = segments.Next()) {
+        if (IsJpegFrameHeader(segment->Marker)) {
+            const JpegFrame frame = ReadJpegFrame(*segment);
+            return ImageHeader{ImageFormat::Jpeg, frame.Width, frame.Height};
+        }
+        switch (segment->Marker) {
+        case jpeg::Soi:
+            throw JpegFault{segment->Offset, "a second start of image (SOI)"};
+        case jpeg::Eoi:
+            throw JpegFault{segment->Offset, "no frame header before the end of the image (EOI)"};
+        case jpeg::Sos:
+            throw JpegFault{segment->Offset, "no frame header before the image data"};
+        default:
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+// Reads on from pFile until pHead holds pSize bytes; false when the file ends first.
+bool ReadUpTo(std::FILE* pFile, std::vector<std::uint8_t>& pHead, std::size_t pSize, const std::string& pName) {
+    const std::size_t had = pHead.size();
+    if (pSize <= had) {
+        return true;
+    }
+    pHead.resize(pSize);
+    const std::size_t got = std::fread(pHead.data() + had, 1, pSize - had, pFile);
+    if (std::ferror(pFile)) {
         ThrowCannotRead(pName, errno);
     }
-    MarkerReader reader(pFile, pName);
-    for (;;) {
-        const std::uint8_t code = reader.Marker();
-        if (IsStandalone(code)) {
+    pHead.resize(had + got);
+    return pHead.size() == pSize;
+}
+
+// pHead holds the file's first bytes and pFile is past them. Read in growing
+// pieces, walked from the start each time, until the frame header is whole.
+ImageHeader JpegHeader(std::FILE* pFile, std::vector<std::uint8_t> pHead, std::uintmax_t pFileSize,
+                       const std::string& pName) {
+    for (std::size_t size = kJpegFirstRead;; size *= 2) {
+        const auto piece = static_cast<std::size_t>(std::min<std::uintmax_t>(size, pFileSize));
+        const bool more = ReadUpTo(pFile, pHead, piece, pName) && piece < pFileSize;
+        std::optional<ImageHeader> header;
+        try {
+            header = FrameIn(pHead);
+        } catch (const JpegFault& fault) {
+            if (!more || !fault.RunsPastEnd) {
+                ThrowJpegFault(pName, fault);
+            }
             continue;
         }
-        if (code == 0xDA || code == 0xD9) {
-            throw Error(pName + ": cannot decode JPEG: no frame header before the image data");
+        if (header) {
+            return *header;
         }
-        const std::uint32_t length = reader.Word();
-        if (length < 2) {
-            throw Error(pName + ": cannot decode JPEG: a segment of " + std::to_string(length) + " bytes");
+        if (!more) {
+            ThrowJpegFault(pName, {pHead.size(), "the data ends before any frame header", true});
         }
-        if (IsFrameHeader(code)) {
-            reader.Byte();  // sample precision
-            const std::uint32_t height = reader.Word();
-            return {ImageFormat::Jpeg, reader.Word(), height};
-        }
-        reader.Skip(length - 2);
     }
 }
 
@@ -160,7 +162,8 @@ ImageHeader ReadImageHeader(const std::filesystem::path& pFile) {
         header = GifHeader(head, name);
         break;
     case ImageFormat::Jpeg:
-        header = JpegHeader(file.get(), name);
+        header = JpegHeader(
+            file.get(), {head.Bytes.begin(), head.Bytes.begin() + static_cast<std::ptrdiff_t>(head.Size)}, size, name);
         break;
     case ImageFormat::Unknown:
         ThrowNotAnImage(name);

@@ -57,9 +57,11 @@ struct ImageHeader {
 };
 
 // Reads only as far as the image's size: the PNG and GIF headers, the JPEG
-// markers up to the frame header (seeking over the others). Throws the Error
-// a decode would give for a file that is not a PNG, JPEG or GIF, is cut short
-// before its size, or has a size Veldrin refuses; a file that passes may still
+// segments up to the frame header, walked as libjpeg walks them (a stray byte
+// between segments is skipped). Throws the Error a decode would give for a
+// file that is not a PNG, JPEG or GIF, is cut short before its size, or has a
+// size Veldrin refuses, a JPEG's naming the byte where the fault lies
+// ("<file>: truncated JPEG data: byte 6: ..."); a file that passes may still
 // fail to decode further on. Cheap enough to ask for every file a user adds.
 ImageHeader ReadImageHeader(const std::filesystem::path& pFile);
 

@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "base/error.h"
+#include "base/jpeg_segments.h"
 #include "base/stop.h"
 #include "imaging/c_handles.h"
 #include "imaging/decoders.h"
@@ -78,25 +80,23 @@ JpegHeader ReadHeader(tjhandle pHandle, std::span<const std::uint8_t> pData, con
 }
 
 // An APP14 "Adobe" segment before the first scan. Adobe applications store
-// CMYK inverted (0 = full ink), and files with that marker are read so.
+// CMYK inverted (0 = full ink), and files with that marker are read so. Only
+// called on data TurboJPEG decoded, whose headers libjpeg's walk got through.
 bool HasAdobeMarker(std::span<const std::uint8_t> pData) {
-    std::size_t at = 2;  // past SOI
-    while (at + 4 <= pData.size() && pData[at] == 0xFF) {
-        const std::uint8_t marker = pData[at + 1];
-        if (marker == 0xFF) {  // fill byte
-            ++at;
-            continue;
+    static constexpr std::string_view kAdobe = "Adobe";
+    try {
+        JpegSegmentReader segments = JpegSegmentReader::PastStartOfImage(pData);
+        while (const std::optional<JpegSegment> segment = segments.Next()) {
+            if (segment->Marker == jpeg::Eoi) {
+                break;
+            }
+            if (segment->Marker == jpeg::App14 && segment->Body.size() >= kAdobe.size() &&
+                std::equal(kAdobe.begin(), kAdobe.end(), segment->Body.begin())) {
+                return true;
+            }
         }
-        if (marker == 0xDA || marker == 0xD9) {  // SOS, EOI: headers are over
-            break;
-        }
-        const std::size_t length = static_cast<std::size_t>(pData[at + 2]) << 8 | pData[at + 3];
-        static constexpr std::string_view kAdobe = "Adobe";
-        if (marker == 0xEE && length >= 2 + kAdobe.size() && at + 4 + kAdobe.size() <= pData.size() &&
-            std::equal(kAdobe.begin(), kAdobe.end(), pData.begin() + static_cast<std::ptrdiff_t>(at + 4))) {
-            return true;
-        }
-        at += 2 + length;
+    } catch (const JpegFault&) {
+        // On decoded data only where libjpeg goes on: a length below 2 in an APPn or COM.
     }
     return false;
 }
@@ -117,12 +117,23 @@ void CmykToRgba(RgbaImage& pImage, bool pInverted) {
 
 // Whether an EOI marker follows the first scan. Entropy-coded data never
 // holds FF D9 (an FF there is followed by 00 or a restart marker), so a file
-// cut short inside its scans has none after them; a complete file always has one.
+// cut short inside its scans has none after them; a complete file always has
+// one. The scan is found by walking the segments: an Exif thumbnail before it
+// holds a scan and an EOI of its own.
 bool HasEndAfterScan(std::span<const std::uint8_t> pData) {
-    static constexpr std::uint8_t kSos[] = {0xFF, 0xDA};
     static constexpr std::uint8_t kEoi[] = {0xFF, 0xD9};
-    const auto scan = std::search(pData.begin(), pData.end(), std::begin(kSos), std::end(kSos));
-    return std::search(scan, pData.end(), std::begin(kEoi), std::end(kEoi)) != pData.end();
+    std::size_t scan = 2;
+    try {
+        JpegSegmentReader segments = JpegSegmentReader::PastStartOfImage(pData);
+        while (const std::optional<JpegSegment> segment = segments.Next()) {
+            scan = segment->Marker == jpeg::Sos ? segments.ScanStart() : scan;
+        }
+    } catch (const JpegFault&) {
+        // On decoded data only where libjpeg goes on (a length below 2 in an
+        // APPn or COM): the end of image is looked for from the start.
+    }
+    const auto from = pData.begin() + static_cast<std::ptrdiff_t>(std::min(scan, pData.size()));
+    return std::search(from, pData.end(), std::begin(kEoi), std::end(kEoi)) != pData.end();
 }
 
 // TurboJPEG reports a file cut short only as a warning and returns the part it

@@ -11,18 +11,17 @@
 // components named R, G, B, mean RGB and are refused).
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <string_view>
 
+#include "base/jpeg_segments.h"
 #include "imaging/decoders.h"
 #include "imaging/imaging.h"
 
 namespace veldrin {
 
 namespace {
-
-std::uint32_t Be16(std::span<const std::uint8_t> pData, std::size_t pAt) {
-    return static_cast<std::uint32_t>(pData[pAt]) << 8 | pData[pAt + 1];
-}
 
 bool StartsWith(std::span<const std::uint8_t> pSegment, std::string_view pText) {
     return pSegment.size() >= pText.size() && std::equal(pText.begin(), pText.end(), pSegment.begin());
@@ -74,6 +73,36 @@ void TakeSegment(Scan& pScan, std::uint8_t pMarker, std::span<const std::uint8_t
     }
 }
 
+// The scans as they are, from SOS to the end of image.
+void TakeScans(Scan& pScan, std::span<const std::uint8_t> pData, std::size_t pSos, std::size_t pScanStart) {
+    static constexpr std::uint8_t kEoi[] = {0xFF, 0xD9};
+    const auto end = std::search(pData.begin() + static_cast<std::ptrdiff_t>(pScanStart), pData.end(), std::begin(kEoi),
+                                 std::end(kEoi));
+    if (end == pData.end()) {
+        pScan.Refusal = "no end of image";
+        return;
+    }
+    pScan.Kept.insert(pScan.Kept.end(), pData.begin() + static_cast<std::ptrdiff_t>(pSos), end + 2);
+}
+
+// Every segment up to the scans, then the scans. Stray bytes, fill bytes and
+// the restart and TEM markers that libjpeg passes over between segments are
+// left out: they mean nothing there.
+void TakeSegments(Scan& pScan, std::span<const std::uint8_t> pData) {
+    JpegSegmentReader segments = JpegSegmentReader::PastStartOfImage(pData);
+    while (pScan.Refusal.empty()) {
+        const std::optional<JpegSegment> segment = segments.Next();
+        if (!segment || segment->Marker == jpeg::Soi || segment->Marker == jpeg::Eoi) {
+            pScan.Refusal = "unreadable segments";
+        } else if (segment->Marker == jpeg::Sos) {
+            TakeScans(pScan, pData, segment->Offset, segments.ScanStart());
+            return;
+        } else if (!IsStandaloneJpegMarker(segment->Marker)) {
+            TakeSegment(pScan, segment->Marker, segment->Whole, segment->Body);
+        }
+    }
+}
+
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> KeepableJpeg(std::span<const std::uint8_t> pData, std::string& pWhyNot) {
@@ -83,34 +112,10 @@ std::optional<std::vector<std::uint8_t>> KeepableJpeg(std::span<const std::uint8
         return std::nullopt;
     }
     scan.Kept = {0xFF, 0xD8};
-    std::size_t at = 2;
-    while (scan.Refusal.empty()) {
-        while (at + 1 < pData.size() && pData[at] == 0xFF && pData[at + 1] == 0xFF) {
-            ++at;  // fill bytes
-        }
-        if (at + 4 > pData.size() || pData[at] != 0xFF) {
-            scan.Refusal = "unreadable segments";
-            break;
-        }
-        const std::uint8_t marker = pData[at + 1];
-        if (marker == 0xDA) {  // the scans: copied to the end of the image, as they are
-            static constexpr std::uint8_t kEoi[] = {0xFF, 0xD9};
-            const auto end = std::search(pData.begin() + static_cast<std::ptrdiff_t>(at), pData.end(), std::begin(kEoi),
-                                         std::end(kEoi));
-            if (end == pData.end()) {
-                scan.Refusal = "no end of image";
-                break;
-            }
-            scan.Kept.insert(scan.Kept.end(), pData.begin() + static_cast<std::ptrdiff_t>(at), end + 2);
-            break;
-        }
-        const std::size_t length = Be16(pData, at + 2);
-        if (length < 2 || at + 2 + length > pData.size() || (marker >= 0xD0 && marker <= 0xD9) || marker == 0x01) {
-            scan.Refusal = "unreadable segments";
-            break;
-        }
-        TakeSegment(scan, marker, pData.subspan(at, 2 + length), pData.subspan(at + 4, length - 2));
-        at += 2 + length;
+    try {
+        TakeSegments(scan, pData);
+    } catch (const JpegFault&) {
+        scan.Refusal = "unreadable segments";
     }
     if (scan.Refusal.empty() && !scan.Baseline) {
         scan.Refusal = "not baseline";

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "base/jpeg_segments.h"
 #include "reader/tags.h"
 
 namespace veldrin {
@@ -51,40 +52,28 @@ struct PixelSize {
     std::uint32_t Height;
 };
 
-bool IsSof(std::uint8_t pMarker) {
-    return pMarker >= 0xC0 && pMarker <= 0xCF && pMarker != 0xC4 && pMarker != 0xC8 && pMarker != 0xCC;
-}
-
-// The frame header's size; walks the markers up to it. Tolerates the extra
-// end-and-start pair (FF D9 FF D8) old movies put in front.
+// The frame header's size, the segments walked as libjpeg walks them up to
+// it. Any start and end of image before it pass: old movies put an extra
+// pair (FF D9 FF D8) in front, and DefineBits data may hold two streams.
 PixelSize JpegSize(Cursor& pData) {
-    for (;;) {
-        const std::size_t at = pData.Position();
-        const std::uint8_t lead = pData.U8("the JPEG data, before its frame header,");
-        if (lead != 0xFF) {
-            pData.Fail(at, "JPEG data: a marker was expected, not " + HexByte(lead));
+    JpegSegmentReader segments(pData.Peek(pData.Left()), pData.Position());
+    try {
+        while (const std::optional<JpegSegment> segment = segments.Next()) {
+            if (segment->Marker == jpeg::Sos) {
+                pData.Fail(segment->Offset, "JPEG data: the scan starts before any frame header");
+            }
+            if (IsJpegFrameHeader(segment->Marker)) {
+                const JpegFrame frame = ReadJpegFrame(*segment);
+                return {frame.Width, frame.Height};
+            }
         }
-        std::uint8_t marker = 0xFF;
-        while (marker == 0xFF) {
-            marker = pData.U8("a JPEG marker");
-        }
-        if (marker == 0xD8 || marker == 0xD9 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-            continue;  // markers without a segment
-        }
-        const std::uint16_t length = pData.U16BigEndian("a JPEG segment's length");
-        if (length < 2) {
-            pData.Fail(at, "JPEG data: a segment of length " + std::to_string(length));
-        }
-        if (IsSof(marker)) {
-            pData.U8("the JPEG sample precision");
-            const std::uint16_t height = pData.U16BigEndian("the JPEG height");
-            return {pData.U16BigEndian("the JPEG width"), height};
-        }
-        if (marker == 0xDA) {
-            pData.Fail(at, "JPEG data: the scan starts before any frame header");
-        }
-        pData.Skip(length - 2u, "a JPEG segment");
+    } catch (const JpegFault& fault) {
+        pData.Fail(fault.Offset, "JPEG data: " + fault.What);
     }
+    // The data ends between two segments; the cursor says where, and what ends there.
+    pData.Skip(pData.Left(), "the JPEG data");
+    pData.U8("the JPEG data, before its frame header,");
+    return {0, 0};  // not reached: the read above fails
 }
 
 PixelSize PngSize(Cursor& pData) {

@@ -119,6 +119,21 @@ TEST(ListMovie, BitmapKindsAndSizes) {
     }
 }
 
+// The JPEG data is walked as libjpeg walks it: a stray byte between segments
+// and fill bytes before a marker pass, as they do in a player's decoder.
+TEST(ListMovie, JpegSizedPastStrayAndFillBytes) {
+    Bytes jpeg = TinyJpeg(33, 44);
+    const Bytes between = {0xFF, 0xE0, 0x00, 0x02, 0x00, 0xFF, 0xFF};  // APP0, a stray byte, fill bytes
+    jpeg.insert(jpeg.begin() + 2, between.begin(), between.end());
+    const Bytes movie = Movie({Tag(kDefineBitsJPEG2, Concat({U16(1), jpeg})), Tag(kDefineShape3, BitmapShapeBody(2, 1)),
+                               Tag(kPlaceObject2, PlacementBody(2, 1, "a"))});
+    const MovieListing listing = ListMovie(movie, "x.swf");
+    ASSERT_EQ(listing.Placements.size(), 1u);
+    ASSERT_TRUE(listing.Placements[0].Bitmap.has_value());
+    EXPECT_EQ(listing.Placements[0].Bitmap->Width, 33u);
+    EXPECT_EQ(listing.Placements[0].Bitmap->Height, 44u);
+}
+
 // Names may come later than the character: a move that names what is at its
 // depth; frames are counted; characters that were never defined show nothing.
 TEST(ListMovie, TimelineRules) {
