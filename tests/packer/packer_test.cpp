@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "hex.h"
 #include "packer/image_ids.h"
+#include "packer/movie_sink.h"
 #include "packer/packer.h"
 #include "zlib_test_util.h"
 
@@ -19,30 +22,43 @@ const char* const kPrologue =
     "BF 15 0F 00 00 00 01 00 E3 82 B7 E3 83 BC E3 83 B3 20 31 00 00";
 
 TEST(Packer, ConstructionBuildsThePrologue) {
-    const Packer packer(false, 80);
+    MemorySink sink;
+    const Packer packer(false, 80, sink);
     EXPECT_EQ(packer.Count(), 1);
     EXPECT_EQ(packer.Depth(), 1);
-    EXPECT_TRUE(SameBytes(packer.Header(), Hex("00 57 53 09 00 00 00 00")));
-    EXPECT_TRUE(SameBytes(packer.Contents(), Hex(kPrologue)));
-    EXPECT_EQ(Packer(true, -7).JpegQuality(), -7);  // stored as given
+    // The header goes first as a placeholder, the prologue after it.
+    EXPECT_TRUE(SameBytes(sink.Contents(), Hex(std::string("00 57 53 09 00 00 00 00") + kPrologue)));
+    MemorySink other;
+    EXPECT_EQ(Packer(true, -7, other).JpegQuality(), -7);  // stored as given
 }
 
 TEST(Packer, EmptyMovie) {
     Bytes plain = Hex("46 57 53 09 39 00 00 00");
     const Bytes rest = Hex(std::string(kPrologue) + "40 00 00 00");
     plain.insert(plain.end(), rest.begin(), rest.end());
-    EXPECT_TRUE(SameBytes(Packer(false, 80).ToByte(), plain));
+    MemorySink plainSink;
+    Packer(false, 80, plainSink).FinishStream();
+    EXPECT_TRUE(SameBytes(plainSink.Contents(), plain));
 
-    const Bytes compressed = Packer(true, 80).ToByte();
+    MemorySink compressedSink;
+    Packer(true, 80, compressedSink).FinishStream();
+    const Bytes& compressed = compressedSink.Contents();
     EXPECT_TRUE(SameBytes(Bytes(compressed.begin(), compressed.begin() + 8), Hex("43 57 53 09 39 00 00 00")));
     EXPECT_TRUE(SameBytes(Inflate(compressed, 8), Bytes(plain.begin() + 8, plain.end())));
 }
 
-TEST(Packer, ToByteRepeatsAndLeavesTheJobUnchanged) {
-    const Packer packer(true, 80);
-    const Bytes first = packer.ToByte();
-    EXPECT_EQ(first, packer.ToByte());
-    EXPECT_EQ(packer.Contents().size(), 45u);
+// What a file would do with a movie, and nothing more: an overwrite never
+// makes the file longer.
+TEST(MemorySink, KeepsTheBytesInOrderAndOverwritesOnlyWhatItHas) {
+    MemorySink sink;
+    sink.Append(Hex("01 02 03"));
+    sink.Append(Hex("04"));
+    sink.Overwrite(1, Hex("AA BB"));
+    sink.Overwrite(4, {});
+    EXPECT_TRUE(SameBytes(sink.Contents(), Hex("01 AA BB 04")));
+    EXPECT_THROW(sink.Overwrite(3, Hex("01 02")), std::logic_error);
+    EXPECT_THROW(sink.Overwrite(5, {}), std::logic_error);
+    EXPECT_TRUE(SameBytes(std::move(sink).Take(), Hex("01 AA BB 04")));
 }
 
 TEST(ImageIds, ThreeConsecutiveIdsAndOneDepthPerImage) {
