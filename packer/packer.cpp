@@ -5,6 +5,7 @@
 
 #include "base/error.h"
 #include "encoder/tag_maker.h"
+#include "encoder/zlib_wrapper.h"
 #include "imaging/imaging.h"
 
 namespace veldrin {
@@ -128,7 +129,7 @@ std::uint64_t Packer::FinishStream() {
     m_bSpent = true;
     const TagMaker& tags = TagMaker::Instance();
     // First, so that a movie too long for its length field fails before its end is written.
-    const Bytes header = tags.GetFinishedHeader(tags.GetHeader(), m_iStreamed, m_bCompFlag ? 1 : 0);
+    const Bytes header = tags.GetFinishedHeader(m_iStreamed, m_bCompFlag ? 1 : 0);
     if (m_pBodyStream) {
         const std::unique_ptr<ZlibStream> stream = std::move(m_pBodyStream);
         const Bytes last = std::move(*stream).Finish(tags.GetClosingTags());

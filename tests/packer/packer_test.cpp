@@ -16,6 +16,7 @@ namespace {
 using test::Hex;
 using test::Inflate;
 using test::SameBytes;
+using test::StockCompress;
 
 const char* const kPrologue =
     "80 00 01 57 C0 00 00 FA 00 00 0F 01 00 44 11 08 00 00 00 43 02 FF FF FF"
@@ -45,6 +46,41 @@ TEST(Packer, EmptyMovie) {
     const Bytes& compressed = compressedSink.Contents();
     EXPECT_TRUE(SameBytes(Bytes(compressed.begin(), compressed.begin() + 8), Hex("43 57 53 09 39 00 00 00")));
     EXPECT_TRUE(SameBytes(Inflate(compressed, 8), Bytes(plain.begin() + 8, plain.end())));
+}
+
+// Partly compressible, partly random bytes: long matches, literals and
+// stretches that do not shrink, like a movie of JPEG data and alpha planes.
+Bytes MixedBytes(std::size_t pSize, std::uint32_t pSeed) {
+    Bytes data(pSize);
+    for (std::size_t i = 0; i < pSize; ++i) {
+        pSeed = pSeed * 1103515245u + 12345u;
+        data[i] = static_cast<std::uint8_t>((i / 4096) % 3 == 0 ? pSeed >> 24 : i / 100 + (i % 7 == 0));
+    }
+    return data;
+}
+
+// A movie compressed on the way is the plain one's body in stock zlib's
+// one-shot stream, after the header with the uncompressed length.
+TEST(Packer, CompressedOnTheWayIsTheOneShotFile) {
+    for (std::size_t images : {0u, 1u, 40u}) {
+        Bytes body = Hex(kPrologue);
+        MemorySink sink;
+        Packer packer(true, 80, sink);
+        for (std::size_t i = 0; i < images; ++i) {
+            const Bytes symbol = MixedBytes(30000 + 977 * i, static_cast<std::uint32_t>(i));
+            body.insert(body.end(), symbol.begin(), symbol.end());
+            packer.AppendImageSymbol(symbol);
+        }
+        packer.FinishStream();
+        body.insert(body.end(), {0x40, 0x00, 0x00, 0x00});
+        const Bytes& file = sink.Contents();
+        Bytes header = Hex("43 57 53 09");
+        for (const int shift : {0, 8, 16, 24}) {
+            header.push_back(static_cast<std::uint8_t>((8 + body.size()) >> shift));  // the uncompressed length
+        }
+        EXPECT_TRUE(SameBytes(Bytes(file.begin(), file.begin() + 8), header)) << images << " images";
+        EXPECT_TRUE(SameBytes(Bytes(file.begin() + 8, file.end()), StockCompress(body))) << images << " images";
+    }
 }
 
 // What a file would do with a movie, and nothing more: an overwrite never
