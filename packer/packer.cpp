@@ -50,6 +50,8 @@ Packer::Packer(bool pCompFlag, const EncodingOptions& pOptions, MovieSink& pSink
     StreamAppended(Prologue());
 }
 
+Packer::~Packer() = default;  // where ZlibStream is a complete type
+
 void Packer::StreamAppended(std::span<const std::uint8_t> pAppended) {
     if (m_pBodyStream) {
         m_pBodyStream->Append(pAppended);

@@ -12,12 +12,13 @@
 #include "base/library_version.h"
 #include "encoder/byte_writer.h"
 #include "encoder/tag_code.h"
-#include "encoder/zlib_wrapper.h"
 #include "packer/encoding_options.h"
 #include "packer/image_ids.h"
 #include "packer/movie_sink.h"
 
 namespace veldrin {
+
+class ZlibStream;  // zlib stays inside the encoder: no header above it includes zlib.h
 
 // What one image became in the movie, for a manifest of it.
 struct SymbolFacts {
@@ -73,6 +74,9 @@ public:
     // pSink must outlive the job. Throws what the sink throws.
     Packer(bool pCompFlag, std::int32_t pQuality, MovieSink& pSink);
     Packer(bool pCompFlag, const EncodingOptions& pOptions, MovieSink& pSink);
+    ~Packer();
+    Packer(const Packer&) = delete;
+    Packer& operator=(const Packer&) = delete;
 
     // Decodes the image, encodes it by the job's options and appends its four tags.
     // On any failure, and on a stop, the packing job stays exactly as it was.
