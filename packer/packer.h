@@ -22,7 +22,7 @@ class ZlibStream;  // zlib stays inside the encoder: no header above it includes
 
 // What one image became in the movie, for a manifest of it.
 struct SymbolFacts {
-    std::uint16_t BitmapId = 0;  // the shape and the sprite take the two ids after it
+    std::uint16_t BitmapId = 0;
     std::uint16_t Depth = 0;
     std::uint32_t Width = 0;  // pixels; 0 when the symbol came as bare bytes
     std::uint32_t Height = 0;
@@ -30,6 +30,9 @@ struct SymbolFacts {
     std::size_t BitmapBytes = 0;  // the bitmap tag, header included
     std::size_t SymbolBytes = 0;  // all four tags
     std::string Warning = {};     // the bitmap's, if any
+
+    // The bitmap's, the shape's and the sprite's ids, and the depth.
+    ImageIds Ids() const { return ImageIdsOf(BitmapId, Depth); }
 };
 
 // One image symbol's tags and what they hold.

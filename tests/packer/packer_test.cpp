@@ -111,6 +111,11 @@ TEST(ImageIds, ThreeConsecutiveIdsAndOneDepthPerImage) {
     };
     for (const Case& c : cases) {
         const ImageIds ids = ImageIdsAt(c.NextId, c.NextDepth, c.Ahead);
+        SymbolFacts facts;
+        facts.BitmapId = c.Expected.Bitmap;
+        facts.Depth = c.Expected.Depth;
+        EXPECT_EQ(facts.Ids().Sprite, c.Expected.Sprite) << "a manifest's ids are the movie's";
+        EXPECT_EQ(facts.Ids().Shape, c.Expected.Shape);
         EXPECT_EQ(ids.Bitmap, c.Expected.Bitmap) << c.NextId << " + " << c.Ahead;
         EXPECT_EQ(ids.Shape, c.Expected.Shape) << c.NextId << " + " << c.Ahead;
         EXPECT_EQ(ids.Sprite, c.Expected.Sprite) << c.NextId << " + " << c.Ahead;

@@ -40,9 +40,9 @@ TEST(ListMovie, VeldrinsMoviesRoundTrip) {
             const SymbolFacts& facts = packer.Symbols()[k];
             EXPECT_EQ(p.Name, expectedNames[k]);
             EXPECT_EQ(p.Depth, facts.Depth);
-            EXPECT_EQ(p.CharacterId, facts.BitmapId + 2);
+            EXPECT_EQ(p.CharacterId, facts.Ids().Sprite);
             EXPECT_EQ(p.CharacterTag, kDefineSprite);
-            EXPECT_EQ(p.ShapeId, facts.BitmapId + 1);
+            EXPECT_EQ(p.ShapeId, facts.Ids().Shape);
             ASSERT_TRUE(p.Bitmap.has_value()) << k;
             EXPECT_EQ(p.Bitmap->Id, facts.BitmapId);
             EXPECT_EQ(p.Bitmap->Kind, BitmapKind::JpegAlpha);
