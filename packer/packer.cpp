@@ -34,6 +34,9 @@ Bytes Prologue() {
 
 }  // namespace
 
+const std::size_t kMovieFixedBytes =
+    TagMaker::Instance().GetHeader().size() + Prologue().size() + TagMaker::Instance().GetClosingTags().size();
+
 Packer::Packer(bool pCompFlag, std::int32_t pQuality, MovieSink& pSink) : Packer(pCompFlag, JpegAt(pQuality), pSink) {}
 
 Packer::Packer(bool pCompFlag, const EncodingOptions& pOptions, MovieSink& pSink)

@@ -133,6 +133,12 @@ private:
     bool m_bSpent = false;
 };
 
+// What every movie holds whatever its images: the header, the prologue, and
+// ShowFrame and End. An uncompressed movie is this many bytes plus its
+// symbols' (SymbolFacts::SymbolBytes), so a size can be told before the movie
+// is made. Taken from the encoder's own builders when the program starts.
+extern const std::size_t kMovieFixedBytes;
+
 // The libraries a movie is made with: zlib (the encoder's), then libpng,
 // TurboJPEG, giflib and Little CMS (imaging's).
 std::vector<LibraryVersion> PackingLibraryVersions();

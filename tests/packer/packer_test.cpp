@@ -8,6 +8,7 @@
 #include "packer/image_ids.h"
 #include "packer/movie_sink.h"
 #include "packer/packer.h"
+#include "swf_tags.h"
 #include "zlib_test_util.h"
 
 namespace veldrin {
@@ -15,6 +16,7 @@ namespace {
 
 using test::Hex;
 using test::Inflate;
+using test::Le;
 using test::SameBytes;
 using test::StockCompress;
 
@@ -46,6 +48,25 @@ TEST(Packer, EmptyMovie) {
     const Bytes& compressed = compressedSink.Contents();
     EXPECT_TRUE(SameBytes(Bytes(compressed.begin(), compressed.begin() + 8), Hex("43 57 53 09 39 00 00 00")));
     EXPECT_TRUE(SameBytes(Inflate(compressed, 8), Bytes(plain.begin() + 8, plain.end())));
+}
+
+// What a size estimate adds to the symbols' bytes is the empty movie.
+TEST(Packer, FixedBytesAreTheEmptyMoviesSize) {
+    EXPECT_EQ(kMovieFixedBytes, 57u);
+    for (const bool compress : {false, true}) {
+        MemorySink empty;
+        Packer(compress, 80, empty).FinishStream();
+        EXPECT_EQ(Le(empty.Contents(), 4, 4), kMovieFixedBytes) << "compress " << compress;
+        MemorySink sink;
+        Packer packer(compress, 80, sink);
+        packer.AppendImageSymbol(Bytes(1000, 0xAB));
+        packer.AppendImageSymbol(Bytes(20, 0xCD));
+        packer.FinishStream();
+        EXPECT_EQ(Le(sink.Contents(), 4, 4), kMovieFixedBytes + 1000 + 20) << "compress " << compress;
+    }
+    MemorySink plain;
+    Packer(false, 80, plain).FinishStream();
+    EXPECT_EQ(plain.Contents().size(), kMovieFixedBytes);
 }
 
 // Partly compressible, partly random bytes: long matches, literals and
