@@ -77,10 +77,14 @@ void Packer::StreamCompressed() {
     m_pBodyStream->DropOutput();
 }
 
+std::string TooManyImagesMessage(const std::filesystem::path& pImageName) {
+    return pImageName.string() + ": a movie holds at most " + std::to_string(kMaxImages) +
+           " images (character ids are 16-bit)";
+}
+
 void Packer::CheckRoomFor(const std::filesystem::path& pImageName) const {
     if (RoomForImages() == 0) {
-        throw Error(pImageName.string() + ": a movie holds at most " + std::to_string(kMaxImages) +
-                    " images (character ids are 16-bit)");
+        throw Error(TooManyImagesMessage(pImageName));
     }
 }
 

@@ -67,6 +67,10 @@ ImageSymbol BuildImageSymbol(const std::filesystem::path& pImageName, std::u16st
 ImageSymbol BuildImageSymbol(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
                              const EncodingOptions& pOptions, const ImageIds& pIds, std::stop_token pStop = {});
 
+// Why pImageName, the first image past the 16-bit ids' room, is refused:
+// for a movie of too many images, however it is found out.
+std::string TooManyImagesMessage(const std::filesystem::path& pImageName);
+
 // One conversion: the options, the id and depth counters, and the sink the
 // file goes to. The header (its length a placeholder) and the prologue go to
 // the sink when the job is made, each symbol as it is appended (deflated on
