@@ -138,9 +138,10 @@ private:
 };
 
 // What every movie holds whatever its images: the header, the prologue, and
-// ShowFrame and End. An uncompressed movie is this many bytes plus its
-// symbols' (SymbolFacts::SymbolBytes), so a size can be told before the movie
-// is made. Taken from the encoder's own builders when the program starts.
+// ShowFrame and End. A movie's length (uncompressed) is this plus its
+// symbols' bytes (SymbolFacts::SymbolBytes), so a size can be told before the
+// movie is made. Set from the encoder's own builders as the program starts,
+// so not for other static initialisers.
 extern const std::size_t kMovieFixedBytes;
 
 // The libraries a movie is made with: zlib (the encoder's), then libpng,
