@@ -1,5 +1,5 @@
 // veldrin_micro: Google Benchmark timings of the encoder's builders, the
-// per-pixel passes of image preparation and Packer::ToByte on a large movie.
+// per-pixel passes of image preparation and the packer's finished movie.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +13,8 @@
 
 #include "encoder/tag_maker.h"
 #include "imaging/imaging.h"
+#include "packer/image_ids.h"
+#include "packer/movie_sink.h"
 #include "packer/packer.h"
 
 namespace veldrin::bench {
@@ -133,34 +135,45 @@ void BM_AlphaPlane(benchmark::State& pState) {
 }
 BENCHMARK(BM_AlphaPlane)->Unit(benchmark::kMillisecond);
 
-// About 50 MB of contents: symbols of 1 MB of JPEG-like bytes and a small alpha plane each.
-Packer LargeMovie(bool pCompFlag) {
+// About 50 MB of symbols: 1 MB of JPEG-like bytes and a small alpha plane each.
+std::vector<Bytes> LargeMovieSymbols() {
     const TagMaker& tags = TagMaker::Instance();
     const std::vector<std::uint8_t> jpeg = RandomBytes(kMovieSymbols * kSymbolJpegBytes, 11);
     const std::vector<std::uint8_t> alpha = VignettePlane(128, 128);
-    Packer packer(pCompFlag, 80);
+    std::vector<Bytes> symbols;
     for (std::size_t i = 0; i < kMovieSymbols; ++i) {
-        const ImageIds ids = packer.NextImageIds();
+        const ImageIds ids = ImageIdsAt(kFirstId, kFirstDepth, i);
         ByteWriter symbol;
         symbol.Raw(tags.GetDefineBitsJPEG3(ids.Bitmap, std::span(jpeg).subspan(i * kSymbolJpegBytes, kSymbolJpegBytes),
                                            alpha));
         symbol.Raw(tags.GetDefineShape(ids.Shape, ids.Bitmap, 128, 128));
         symbol.Raw(tags.GetDefineSprite(ids.Sprite, ids.Shape, ids.Depth));
         symbol.Raw(tags.GetPlaceObject2(ids.Sprite, ids.Depth, u"image"));
-        packer.AppendImageSymbol(std::move(symbol).Take());
+        symbols.push_back(std::move(symbol).Take());
     }
-    return packer;
+    return symbols;
 }
 
-void BM_ToByte(benchmark::State& pState) {
-    const Packer packer = LargeMovie(pState.range(0) != 0);
-    for (auto _ : pState) {
-        benchmark::DoNotOptimize(packer.ToByte());
+// The packer's own road for a finished movie, the symbols made beforehand:
+// appending (deflated on the way with compression) and finishing, into memory.
+void BM_PackMovie(benchmark::State& pState) {
+    const std::vector<Bytes> symbols = LargeMovieSymbols();
+    std::size_t bytes = 0;
+    for (const Bytes& symbol : symbols) {
+        bytes += symbol.size();
     }
-    pState.SetBytesProcessed(static_cast<std::int64_t>(pState.iterations()) *
-                             static_cast<std::int64_t>(packer.Contents().size()));
+    for (auto _ : pState) {
+        MemorySink sink;
+        Packer packer(pState.range(0) != 0, 80, sink);
+        for (const Bytes& symbol : symbols) {
+            packer.AppendImageSymbol(symbol);
+        }
+        benchmark::DoNotOptimize(packer.FinishStream());
+        benchmark::DoNotOptimize(sink.Contents().data());
+    }
+    pState.SetBytesProcessed(static_cast<std::int64_t>(pState.iterations()) * static_cast<std::int64_t>(bytes));
 }
-BENCHMARK(BM_ToByte)->ArgName("compressed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PackMovie)->ArgName("compressed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -17,15 +17,15 @@ std::string Field(const char* pKey, std::uint64_t pValue) { return Field(pKey, s
 
 std::string ImageJson(const ImageSummary& pImage) {
     const SymbolFacts& s = pImage.Symbol;
+    const ImageIds ids = s.Ids();
     // Veldrin's DefineBitsJPEG2 always holds a PNG.
     const std::optional<BitmapKind> kind = s.BitmapTag == TagCode::DefineBitsJPEG2
                                                ? BitmapKind::Png
                                                : JpegBitmapKind(static_cast<std::uint16_t>(s.BitmapTag));
     return "{" + Field("name", JsonString(Utf8FromUtf16(pImage.InstanceName))) + ", " +
            Field("source", JsonString(pImage.FileName.string())) + ", " + Field("width", s.Width) + ", " +
-           Field("height", s.Height) + ", " + Field("bitmap_id", s.BitmapId) + ", " +
-           Field("shape_id", s.BitmapId + 1u) + ", " + Field("sprite_id", s.BitmapId + 2u) + ", " +
-           Field("depth", s.Depth) + ", " +
+           Field("height", s.Height) + ", " + Field("bitmap_id", ids.Bitmap) + ", " + Field("shape_id", ids.Shape) +
+           ", " + Field("sprite_id", ids.Sprite) + ", " + Field("depth", ids.Depth) + ", " +
            Field("kind", kind ? JsonString(BitmapKindKey(*kind)) : std::string("null")) + ", " +
            Field("bitmap_bytes", s.BitmapBytes) + ", " + Field("symbol_bytes", s.SymbolBytes) + "}";
 }

@@ -34,9 +34,7 @@ void CheckOutputIsNoInput(const std::filesystem::path& pOutput, const std::vecto
 void CheckCount(const std::vector<ConversionEntry>& pEntries) {
     constexpr std::size_t room = RoomForImages(kFirstId);
     if (pEntries.size() > room) {
-        throw EntryError(pEntries[room].FileName.string() + ": a movie holds at most " + std::to_string(room) +
-                             " images (character ids are 16-bit)",
-                         room);
+        throw EntryError(TooManyImagesMessage(pEntries[room].FileName), room);
     }
 }
 

@@ -6,7 +6,6 @@
 
 #include "encoder/byte_writer.h"
 #include "encoder/tag_code.h"
-#include "encoder/zlib_wrapper.h"
 
 namespace veldrin {
 
@@ -26,23 +25,13 @@ public:
     Bytes GetBackColor(std::int32_t pColor) const;
     Bytes GetLabelData() const;
 
-    // The finished file: closing tags, signature, length, optional compression.
-    Bytes GetOutputData(std::span<const std::uint8_t> pHeader, std::span<const std::uint8_t> pContents,
-                        std::int32_t pCompFlag) const;
-    // The same file without copying the body, for an owner that is done with
-    // it; all three close the file in the same code. Compressed: from a
-    // stream that was started with the header as its prefix and has taken the
-    // contents.
-    Bytes GetOutputData(ZlibStream&& pCompressedContents) const;
-    // Plain: in the contents' own buffer (header moved in front).
-    Bytes GetOutputData(std::span<const std::uint8_t> pHeader, Bytes&& pContents) const;
-    // The pieces of a file written out as it grows: the tags after the
-    // contents (uncompressed), then the header, written last over its
-    // placeholder, with the signature and the length of a file of pContents
-    // bytes of contents.
+    // The ends of the file, which is written as it grows: the tags after the
+    // contents (uncompressed), then the header template finished, written
+    // last over its placeholders: the signature ("FWS", or "CWS" for a
+    // compressed body) and the length of a file of pContents bytes of
+    // contents. Throws Error when that length does not fit its 32 bits.
     std::span<const std::uint8_t> GetClosingTags() const;
-    Bytes GetFinishedHeader(std::span<const std::uint8_t> pHeader, std::uint64_t pContents,
-                            std::int32_t pCompFlag) const;
+    Bytes GetFinishedHeader(std::uint64_t pContents, std::int32_t pCompFlag) const;
 
     // The four tags of one image symbol.
     Bytes GetDefineBitsJPEG3(std::uint16_t pCharacterId, std::span<const std::uint8_t> pJpeg,

@@ -1,11 +1,13 @@
-// Arbitrary bytes as an image file through Packer::AddImageWithAlpha and on
-// to ToByte. The import reads a path, so each input is written to a file of
-// this process's own first. The last input byte chooses compression and the
-// JPEG quality; image formats ignore trailing bytes, so seeds stay valid.
+// Arbitrary bytes as an image file through Packer::AddImageWithAlpha into a
+// movie in memory, finished as a conversion finishes its file. The import
+// reads a path, so each input is written to a file of this process's own
+// first. The last input byte chooses the JPEG quality and whether the movie
+// is made compressed as well; image formats ignore trailing bytes, so seeds
+// stay valid.
 //
 // Checked on every input: a failed import leaves the packer exactly as it
 // was, a successful one appends one symbol, the finished file is sound, and
-// taking it from the finished job gives the same bytes as building it afresh.
+// compressed on the way the same contents make the same file.
 
 #include <unistd.h>
 #include <zlib.h>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "packer/movie_sink.h"
 #include "packer/packer.h"
 
 namespace {
@@ -85,21 +88,35 @@ void CheckFile(const Bytes& pFile, const Bytes& pContents) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t pSize) {
     const std::uint8_t options = pSize > 0 ? pData[pSize - 1] : 0;
-    veldrin::Packer packer((options & 1) != 0, (options >> 1) % 101);
-    const Bytes before = packer.Contents();
+    veldrin::MemorySink sink;
+    veldrin::Packer packer(false, (options >> 1) % 101, sink);
+    const Bytes before = sink.Contents();
     const std::filesystem::path& file = WriteInput(pData, pSize);
     try {
         packer.AddImageWithAlpha(file, u"fuzz");
         Require(packer.Count() == 4 && packer.Depth() == 2);
-        Require(packer.Contents().size() > before.size());
-        Require(std::equal(before.begin(), before.end(), packer.Contents().begin()));
+        const Bytes& after = sink.Contents();
+        Require(after.size() > before.size());
+        Require(std::equal(before.begin(), before.end(), after.begin()));
         // A DefineBitsJPEG3 in the long form opens the symbol.
-        Require(packer.Contents()[before.size()] == 0xFF && packer.Contents()[before.size() + 1] == 0x08);
+        Require(after[before.size()] == 0xFF && after[before.size() + 1] == 0x08);
     } catch (const veldrin::Error&) {
-        Require(packer.Count() == 1 && packer.Depth() == 1 && packer.Contents() == before);
+        Require(packer.Count() == 1 && packer.Depth() == 1 && sink.Contents() == before);
     }
-    const Bytes afresh = packer.ToByte();
-    CheckFile(afresh, packer.Contents());
-    Require(std::move(packer).ToByte() == afresh);  // the running compression included
+    const Bytes contents(sink.Contents().begin() + 8, sink.Contents().end());  // past the header
+    const std::uint64_t size = packer.FinishStream();
+    Require(size == sink.Contents().size());
+    CheckFile(sink.Contents(), contents);
+    if ((options & 1) != 0) {
+        veldrin::MemorySink compressedSink;
+        veldrin::Packer compressed(true, 80, compressedSink);
+        if (contents.size() > before.size() - 8) {
+            compressed.AppendImageSymbol(
+                Bytes(contents.begin() + static_cast<std::ptrdiff_t>(before.size() - 8), contents.end()));
+        }
+        const std::uint64_t compressedSize = compressed.FinishStream();
+        Require(compressedSize == compressedSink.Contents().size());
+        CheckFile(compressedSink.Contents(), contents);
+    }
     return 0;
 }

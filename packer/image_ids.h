@@ -28,14 +28,18 @@ constexpr std::size_t RoomForImages(std::int32_t pNextId) {
 
 constexpr std::int32_t kMaxImages = static_cast<std::int32_t>(RoomForImages(kFirstId));
 
+// The ids of the image whose bitmap has the id pBitmap, at pDepth.
+constexpr ImageIds ImageIdsOf(std::uint16_t pBitmap, std::uint16_t pDepth) {
+    return {pBitmap, static_cast<std::uint16_t>(pBitmap + 1), static_cast<std::uint16_t>(pBitmap + 2), pDepth};
+}
+
 // The ids of the image pAhead places after the next one, the counters
 // standing at pNextId and pNextDepth. Only for images that fit
 // (pAhead < RoomForImages(pNextId)).
 constexpr ImageIds ImageIdsAt(std::int32_t pNextId, std::int32_t pNextDepth, std::size_t pAhead) {
     const auto ahead = static_cast<std::int32_t>(pAhead);
-    const std::int32_t bitmap = pNextId + kIdsPerImage * ahead;
-    return {static_cast<std::uint16_t>(bitmap), static_cast<std::uint16_t>(bitmap + 1),
-            static_cast<std::uint16_t>(bitmap + 2), static_cast<std::uint16_t>(pNextDepth + ahead)};
+    return ImageIdsOf(static_cast<std::uint16_t>(pNextId + kIdsPerImage * ahead),
+                      static_cast<std::uint16_t>(pNextDepth + ahead));
 }
 
 }  // namespace veldrin

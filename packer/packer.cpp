@@ -1,12 +1,11 @@
 #include "packer/packer.h"
 
-#include <exception>
 #include <stdexcept>
 #include <utility>
 
 #include "base/error.h"
-#include "base/memory.h"
 #include "encoder/tag_maker.h"
+#include "encoder/zlib_wrapper.h"
 #include "imaging/imaging.h"
 
 namespace veldrin {
@@ -35,31 +34,26 @@ Bytes Prologue() {
 
 }  // namespace
 
-Packer::Packer(bool pCompFlag, std::int32_t pQuality) : Packer(pCompFlag, JpegAt(pQuality)) {}
-
-Packer::Packer(bool pCompFlag, const EncodingOptions& pOptions)
-    : m_bCompFlag(pCompFlag), m_options(pOptions), m_lstHeader(TagMaker::Instance().GetHeader()) {
-    m_lstContents = Prologue();
-    if (m_bCompFlag) {
-        m_pBodyStream = std::make_unique<ZlibStream>(m_lstHeader);
-        CompressAppended(m_lstContents);
-    }
-}
+const std::size_t kMovieFixedBytes =
+    TagMaker::Instance().GetHeader().size() + Prologue().size() + TagMaker::Instance().GetClosingTags().size();
 
 Packer::Packer(bool pCompFlag, std::int32_t pQuality, MovieSink& pSink) : Packer(pCompFlag, JpegAt(pQuality), pSink) {}
 
 Packer::Packer(bool pCompFlag, const EncodingOptions& pOptions, MovieSink& pSink)
-    : m_bCompFlag(pCompFlag), m_options(pOptions), m_lstHeader(TagMaker::Instance().GetHeader()), m_pSink(&pSink) {
+    : m_bCompFlag(pCompFlag), m_options(pOptions), m_pSink(&pSink) {
     // The header goes first as it is, placeholders and all; FinishStream()
     // writes the finished one over it.
+    Bytes header = TagMaker::Instance().GetHeader();
     if (m_bCompFlag) {
-        m_pBodyStream = std::make_unique<ZlibStream>(m_lstHeader);
+        m_pBodyStream = std::make_unique<ZlibStream>(std::move(header));
     } else {
-        m_pSink->Append(m_lstHeader);
-        m_iFileBytes = m_lstHeader.size();
+        m_pSink->Append(header);
+        m_iFileBytes = header.size();
     }
     StreamAppended(Prologue());
 }
+
+Packer::~Packer() = default;  // where ZlibStream is a complete type
 
 void Packer::StreamAppended(std::span<const std::uint8_t> pAppended) {
     if (m_pBodyStream) {
@@ -83,23 +77,14 @@ void Packer::StreamCompressed() {
     m_pBodyStream->DropOutput();
 }
 
-void Packer::CompressAppended(std::span<const std::uint8_t> pAppended) noexcept {
-    if (!m_pBodyStream) {
-        return;
-    }
-    // The running compression is only a head start: should it fail, the
-    // output is compressed in one go at the end, as ToByte() does.
-    try {
-        m_pBodyStream->Append(pAppended);
-    } catch (const std::exception&) {
-        m_pBodyStream.reset();
-    }
+std::string TooManyImagesMessage(const std::filesystem::path& pImageName) {
+    return pImageName.string() + ": a movie holds at most " + std::to_string(kMaxImages) +
+           " images (character ids are 16-bit)";
 }
 
 void Packer::CheckRoomFor(const std::filesystem::path& pImageName) const {
     if (RoomForImages() == 0) {
-        throw Error(pImageName.string() + ": a movie holds at most " + std::to_string(kMaxImages) +
-                    " images (character ids are 16-bit)");
+        throw Error(TooManyImagesMessage(pImageName));
     }
 }
 
@@ -113,20 +98,13 @@ void Packer::AddImageWithAlpha(const std::filesystem::path& pImageName, std::u16
     CheckNotSpent();
     CheckRoomFor(pImageName);
     // The symbol is built whole before anything changes here, so a failure
-    // leaves the contents and both counters as they were.
+    // leaves the sink and both counters as they were.
     AppendImageSymbol(BuildImageSymbol(pImageName, pInstanceName, pOptions, NextImageIds(), std::move(pStop)));
 }
 
 void Packer::CheckNotSpent() const {
     if (m_bSpent) {
-        throw std::logic_error("the movie was already taken out of this packing job");
-    }
-}
-
-void Packer::CheckInMemory() const {
-    CheckNotSpent();
-    if (m_pSink != nullptr) {
-        throw std::logic_error("this packing job streams its movie: it ends with FinishStream()");
+        throw std::logic_error("this packing job's movie is already finished");
     }
 }
 
@@ -143,62 +121,24 @@ void Packer::AppendImageSymbol(const Bytes& pSymbol) {
 void Packer::AppendTags(std::span<const std::uint8_t> pTags, const SymbolFacts& pFacts) {
     CheckNotSpent();
     m_lstSymbols.push_back(pFacts);
-    if (m_pSink != nullptr) {
-        try {
-            StreamAppended(pTags);
-        } catch (...) {
-            // Part of the symbol may have reached the sink: the movie cannot go on.
-            m_lstSymbols.pop_back();
-            m_bSpent = true;
-            throw;
-        }
-        m_iCount += kIdsPerImage;
-        m_iDepth += 1;
-        return;
-    }
     try {
-        ReserveToAppend(m_lstContents, pTags.size());
-        m_lstContents.insert(m_lstContents.end(), pTags.begin(), pTags.end());
+        StreamAppended(pTags);
     } catch (...) {
-        m_lstSymbols.pop_back();  // a failure leaves the job as it was
+        // Part of the symbol may have reached the sink: the movie cannot go on.
+        m_lstSymbols.pop_back();
+        m_bSpent = true;
         throw;
     }
     m_iCount += kIdsPerImage;
     m_iDepth += 1;
-    CompressAppended(pTags);
-}
-
-Bytes Packer::ToByte() const& {
-    CheckInMemory();
-    return TagMaker::Instance().GetOutputData(m_lstHeader, m_lstContents, m_bCompFlag ? 1 : 0);
-}
-
-Bytes Packer::ToByte() && {
-    CheckInMemory();
-    const TagMaker& tags = TagMaker::Instance();
-    Bytes file;
-    if (m_pBodyStream) {
-        const std::unique_ptr<ZlibStream> stream = std::move(m_pBodyStream);
-        file = tags.GetOutputData(std::move(*stream));
-    } else if (m_bCompFlag) {
-        file = std::as_const(*this).ToByte();  // the running compression failed: compress in one go
-    } else {
-        file = tags.GetOutputData(m_lstHeader, std::move(m_lstContents));
-    }
-    m_lstContents = Bytes();
-    m_bSpent = true;
-    return file;
 }
 
 std::uint64_t Packer::FinishStream() {
     CheckNotSpent();
-    if (m_pSink == nullptr) {
-        throw std::logic_error("this packing job keeps its movie: it ends with ToByte()");
-    }
     m_bSpent = true;
     const TagMaker& tags = TagMaker::Instance();
     // First, so that a movie too long for its length field fails before its end is written.
-    const Bytes header = tags.GetFinishedHeader(m_lstHeader, m_iStreamed, m_bCompFlag ? 1 : 0);
+    const Bytes header = tags.GetFinishedHeader(m_iStreamed, m_bCompFlag ? 1 : 0);
     if (m_pBodyStream) {
         const std::unique_ptr<ZlibStream> stream = std::move(m_pBodyStream);
         const Bytes last = std::move(*stream).Finish(tags.GetClosingTags());

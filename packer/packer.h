@@ -12,16 +12,17 @@
 #include "base/library_version.h"
 #include "encoder/byte_writer.h"
 #include "encoder/tag_code.h"
-#include "encoder/zlib_wrapper.h"
 #include "packer/encoding_options.h"
 #include "packer/image_ids.h"
 #include "packer/movie_sink.h"
 
 namespace veldrin {
 
+class ZlibStream;  // zlib stays inside the encoder: no header above it includes zlib.h
+
 // What one image became in the movie, for a manifest of it.
 struct SymbolFacts {
-    std::uint16_t BitmapId = 0;  // the shape and the sprite take the two ids after it
+    std::uint16_t BitmapId = 0;
     std::uint16_t Depth = 0;
     std::uint32_t Width = 0;  // pixels; 0 when the symbol came as bare bytes
     std::uint32_t Height = 0;
@@ -29,6 +30,9 @@ struct SymbolFacts {
     std::size_t BitmapBytes = 0;  // the bitmap tag, header included
     std::size_t SymbolBytes = 0;  // all four tags
     std::string Warning = {};     // the bitmap's, if any
+
+    // The bitmap's, the shape's and the sprite's ids, and the depth.
+    ImageIds Ids() const { return ImageIdsOf(BitmapId, Depth); }
 };
 
 // One image symbol's tags and what they hold.
@@ -63,22 +67,23 @@ ImageSymbol BuildImageSymbol(const std::filesystem::path& pImageName, std::u16st
 ImageSymbol BuildImageSymbol(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
                              const EncodingOptions& pOptions, const ImageIds& pIds, std::stop_token pStop = {});
 
-// One conversion: the options, the file's two byte lists and the id and depth
-// counters. Images are appended as symbols. With compression the contents are
-// also compressed as they grow, so that taking the file at the end only has
-// the last bytes left to compress.
-//
-// A job made with a MovieSink keeps none of the file: the header and every
-// symbol go to the sink as they are appended (deflated on the way with
-// compression), and FinishStream() ends it. Its memory stays that of one
-// symbol, however long the movie; ToByte() is not for it.
+// Why pImageName, the first image past the 16-bit ids' room, is refused:
+// for a movie of too many images, however it is found out.
+std::string TooManyImagesMessage(const std::filesystem::path& pImageName);
+
+// One conversion: the options, the id and depth counters, and the sink the
+// file goes to. The header (its length a placeholder) and the prologue go to
+// the sink when the job is made, each symbol as it is appended (deflated on
+// the way with compression), and FinishStream() ends the file. The job keeps
+// none of it: its memory stays that of one symbol, however long the movie.
 class Packer {
 public:
-    Packer(bool pCompFlag, std::int32_t pQuality);
-    Packer(bool pCompFlag, const EncodingOptions& pOptions);
     // pSink must outlive the job. Throws what the sink throws.
     Packer(bool pCompFlag, std::int32_t pQuality, MovieSink& pSink);
     Packer(bool pCompFlag, const EncodingOptions& pOptions, MovieSink& pSink);
+    ~Packer();
+    Packer(const Packer&) = delete;
+    Packer& operator=(const Packer&) = delete;
 
     // Decodes the image, encodes it by the job's options and appends its four tags.
     // On any failure, and on a stop, the packing job stays exactly as it was.
@@ -94,25 +99,18 @@ public:
     ImageIds NextImageIds(std::size_t pAhead = 0) const { return ImageIdsAt(m_iCount, m_iDepth, pAhead); }
     // Throws unless one more image fits.
     void CheckRoomFor(const std::filesystem::path& pImageName) const;
-    // Appends a symbol built with NextImageIds().
+    // Appends a symbol built with NextImageIds(). Should the sink fail part
+    // of the way, the movie cannot go on: the job is spent.
     void AppendImageSymbol(const ImageSymbol& pSymbol);
     // The same for tags built elsewhere (tests, benchmarks): their facts hold
     // only the ids, the depth and the size.
     void AppendImageSymbol(const Bytes& pSymbol);
-    // One entry per appended symbol, in movie order; kept when the file is taken.
+    // One entry per appended symbol, in movie order; kept when the job is finished.
     const std::vector<SymbolFacts>& Symbols() const { return m_lstSymbols; }
 
-    // The complete file of the images added so far. A packing job still in
-    // use builds it afresh from its two lists each time and stays as it was.
-    Bytes ToByte() const&;
-    // The same bytes from a job that is done (std::move(packer).ToByte()),
-    // without building them again: a running compression is finished, plain
-    // contents become the file in their own buffer. The job is spent: any
-    // further use throws std::logic_error.
-    Bytes ToByte() &&;
-    // A streamed job's end: the closing tags go to the sink, then the
-    // finished header over its placeholder. Returns the file's size. The job
-    // is spent, as after ToByte() &&.
+    // The end of the file: the closing tags go to the sink, then the finished
+    // header over its placeholder. Returns the file's size. The job is spent:
+    // any further use throws std::logic_error.
     std::uint64_t FinishStream();
 
     bool CompFlag() const { return m_bCompFlag; }
@@ -120,30 +118,31 @@ public:
     const EncodingOptions& Options() const { return m_options; }
     std::int32_t Count() const { return m_iCount; }
     std::int32_t Depth() const { return m_iDepth; }
-    const Bytes& Header() const { return m_lstHeader; }
-    const Bytes& Contents() const { return m_lstContents; }
 
 private:
     void AppendTags(std::span<const std::uint8_t> pTags, const SymbolFacts& pFacts);
-    void CompressAppended(std::span<const std::uint8_t> pAppended) noexcept;
     void StreamAppended(std::span<const std::uint8_t> pAppended);
     void StreamCompressed();
     void CheckNotSpent() const;
-    void CheckInMemory() const;
 
     bool m_bCompFlag;
     EncodingOptions m_options;
     std::int32_t m_iCount = kFirstId;
     std::int32_t m_iDepth = kFirstDepth;
-    Bytes m_lstHeader;
-    Bytes m_lstContents;
     std::vector<SymbolFacts> m_lstSymbols;
-    std::unique_ptr<ZlibStream> m_pBodyStream;  // has taken all of m_lstContents, or all that was streamed
-    MovieSink* m_pSink = nullptr;
-    std::uint64_t m_iStreamed = 0;   // contents handed to the sink, before compression
-    std::uint64_t m_iFileBytes = 0;  // what the sink has received
+    std::unique_ptr<ZlibStream> m_pBodyStream;  // with compression: has taken all that was streamed
+    MovieSink* m_pSink;                         // never null
+    std::uint64_t m_iStreamed = 0;              // contents handed to the sink, before compression
+    std::uint64_t m_iFileBytes = 0;             // what the sink has received
     bool m_bSpent = false;
 };
+
+// What every movie holds whatever its images: the header, the prologue, and
+// ShowFrame and End. A movie's length (uncompressed) is this plus its
+// symbols' bytes (SymbolFacts::SymbolBytes), so a size can be told before the
+// movie is made. Set from the encoder's own builders as the program starts,
+// so not for other static initialisers.
+extern const std::size_t kMovieFixedBytes;
 
 // The libraries a movie is made with: zlib (the encoder's), then libpng,
 // TurboJPEG, giflib and Little CMS (imaging's).

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <thread>
 #include <vector>
 
+#include "base/error.h"
 #include "base/stop.h"
 #include "packer/image_ids.h"
 
@@ -31,6 +34,25 @@ struct Prepared {
     std::exception_ptr Failure;
 };
 
+// The bitmaps when no source is given: encoded here, by the entry's own
+// options or else the packer's.
+BitmapSource EncoderSource(const EncodingOptions& pOptions) {
+    return [pOptions](const ImageEntry& pEntry, const std::stop_token& pStop) {
+        return std::make_shared<const EncodedBitmap>(
+            EncodeBitmap(pEntry.FileName, pEntry.Options.value_or(pOptions), pStop));
+    };
+}
+
+ImageSymbol SymbolOf(const ImageEntry& pEntry, const BitmapSource& pSource, const ImageIds& pIds,
+                     const std::stop_token& pStop) {
+    const std::shared_ptr<const EncodedBitmap> bitmap = pSource(pEntry, pStop);
+    try {
+        return AssembleImageSymbol(*bitmap, pEntry.InstanceName, pIds);
+    } catch (const std::bad_alloc&) {
+        throw Error(pEntry.FileName.string() + ": not enough memory to convert this image");
+    }
+}
+
 // Entries are claimed in list order, never more than m_iWindow ahead of the
 // consumer: that bounds the decoded images (one per thread) and the finished
 // symbols waiting, however long the list. The consumer (the calling thread)
@@ -44,7 +66,6 @@ public:
         : m_entries(pEntries),
           m_stop(std::move(pStop)),
           m_source(pSource),
-          m_options(pPacker.Options()),
           m_iFirstId(pPacker.Count()),
           m_iFirstDepth(pPacker.Depth()),
           m_iWindow(kSymbolsPerJob * static_cast<std::size_t>(pJobs)),
@@ -125,12 +146,7 @@ private:
         const ImageEntry& entry = m_entries[pIndex];
         const ImageIds ids = ImageIdsAt(m_iFirstId, m_iFirstDepth, pIndex);
         try {
-            if (m_source) {
-                return {AssembleImageSymbol(*m_source(entry, m_stop), entry.InstanceName, ids), nullptr};
-            }
-            return {
-                BuildImageSymbol(entry.FileName, entry.InstanceName, entry.Options.value_or(m_options), ids, m_stop),
-                nullptr};
+            return {SymbolOf(entry, m_source, ids, m_stop), nullptr};
         } catch (...) {
             return {ImageSymbol{}, std::current_exception()};
         }
@@ -139,7 +155,6 @@ private:
     std::span<const ImageEntry> m_entries;
     const std::stop_token m_stop;
     const BitmapSource& m_source;
-    const EncodingOptions m_options;
     const std::int32_t m_iFirstId;
     const std::int32_t m_iFirstDepth;
     const std::size_t m_iWindow;
@@ -159,15 +174,8 @@ bool AddInline(Packer& pPacker, std::span<const ImageEntry> pEntries,
                const std::function<bool(std::size_t)>& pAfterEach, const std::stop_token& pStop,
                const BitmapSource& pSource) {
     for (std::size_t i = 0; i < pEntries.size(); ++i) {
-        const ImageEntry& entry = pEntries[i];
-        if (pSource) {
-            pPacker.CheckRoomFor(entry.FileName);
-            pPacker.AppendImageSymbol(
-                AssembleImageSymbol(*pSource(entry, pStop), entry.InstanceName, pPacker.NextImageIds()));
-        } else {
-            pPacker.AddImageWithAlpha(entry.FileName, entry.InstanceName, entry.Options.value_or(pPacker.Options()),
-                                      pStop);
-        }
+        pPacker.CheckRoomFor(pEntries[i].FileName);
+        pPacker.AppendImageSymbol(SymbolOf(pEntries[i], pSource, pPacker.NextImageIds(), pStop));
         if (!pAfterEach(i + 1)) {
             return false;
         }
@@ -182,13 +190,14 @@ unsigned DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()
 bool AddImages(Packer& pPacker, std::span<const ImageEntry> pEntries, unsigned pJobs,
                const std::function<bool(std::size_t)>& pAfterEach, std::stop_token pStop, const BitmapSource& pSource) {
     const unsigned jobs = pJobs == 0 ? DefaultJobs() : pJobs;
+    const BitmapSource source = pSource ? pSource : EncoderSource(pPacker.Options());
     if (jobs == 1 || pEntries.size() < 2) {
-        return AddInline(pPacker, pEntries, pAfterEach, pStop, pSource);
+        return AddInline(pPacker, pEntries, pAfterEach, pStop, source);
     }
     // Entries past the 16-bit id range are never prepared; adding them fails in order.
     const std::span<const ImageEntry> fitting = pEntries.first(std::min(pPacker.RoomForImages(), pEntries.size()));
     SymbolPipeline pipeline(fitting, pPacker, std::min<unsigned>(jobs, static_cast<unsigned>(fitting.size())), pStop,
-                            pSource);
+                            source);
     for (std::size_t i = 0; i < pEntries.size(); ++i) {
         pPacker.CheckRoomFor(pEntries[i].FileName);
         pPacker.AppendImageSymbol(pipeline.Take(i));

@@ -29,9 +29,10 @@ struct ImageEntry {
 // in list order, with the images before it added, as one-by-one adding leaves them.
 // Once pStop is requested, every thread leaves the image in hand at its next
 // row or step and veldrin::Stopped is thrown, the images before it added.
-// With pSource, each entry's bitmap is taken from it (a cache of bitmaps
-// encoded earlier, which encodes what it lacks) instead of being encoded here;
-// only the symbols are assembled. It is called from any of the threads.
+// Each entry's bitmap comes from pSource (say, a cache of bitmaps encoded
+// earlier, which encodes what it lacks), called from any of the threads; the
+// symbols are assembled here. Without one, each bitmap is encoded here
+// (EncodeBitmap), by the entry's own options or else the packer's.
 using BitmapSource = std::function<std::shared_ptr<const EncodedBitmap>(const ImageEntry&, const std::stop_token&)>;
 bool AddImages(Packer& pPacker, std::span<const ImageEntry> pEntries, unsigned pJobs,
                const std::function<bool(std::size_t)>& pAfterEach, std::stop_token pStop = {},

@@ -4,11 +4,13 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "base/error.h"
 #include "conversion/conversion.h"
 #include "conversion/image_check.h"
 #include "encoder/byte_writer.h"
+#include "packer/movie_sink.h"
 #include "png_writer.h"
 
 namespace veldrin {
@@ -146,14 +148,16 @@ TEST_F(Conversion, OutputIsTheSameWhateverTheJobs) {
     EXPECT_EQ(ReadFile(m_dir / "one.swf"), ReadFile(m_dir / "many.swf"));
 }
 
-// The conversion streams the movie to its target; it is the movie a packing
-// job keeps in memory, for any number of jobs.
-TEST_F(Conversion, StreamedMovieIsTheOneKeptInMemory) {
+// The conversion streams the movie to its target; the file is the movie a
+// packing job makes in memory, for any number of jobs.
+TEST_F(Conversion, FileIsTheMoviePackedInMemory) {
     const auto entries = Images(9);
     for (bool compress : {false, true}) {
-        Packer kept(compress, 80);
+        MemorySink sink;
+        Packer kept(compress, 80, sink);
         ASSERT_TRUE(AddImages(kept, entries, 1, [](std::size_t) { return true; }));
-        const Bytes expected = kept.ToByte();
+        kept.FinishStream();
+        const Bytes expected = std::move(sink).Take();
         for (unsigned jobs : {1u, 2u, 8u}) {
             RecordingReporter reporter;
             MovieSummary summary;

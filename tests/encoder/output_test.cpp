@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <span>
+#include <string>
+#include <utility>
+
+#include "base/error.h"
 #include "encoder/tag_maker.h"
 #include "encoder/zlib_wrapper.h"
 #include "hex.h"
@@ -14,51 +19,46 @@ using test::SameBytes;
 using test::StockCompress;
 
 const Bytes kHeader = Hex("00 57 53 09 00 00 00 00");
-const Bytes kPrologue =
-    Hex("80 00 01 57 C0 00 00 FA 00 00 0F 01 00 44 11 08 00 00 00 43 02 FF FF FF"
-        "BF 15 0F 00 00 00 01 00 E3 82 B7 E3 83 BC E3 83 B3 20 31 00 00");
+struct FinishedHeaderCase {
+    const char* Name;
+    std::uint64_t Contents;
+    std::int32_t CompFlag;
+    const char* Expected;
+};
 
-Bytes Assemble(const Bytes& pContents, std::int32_t pFlag) {
-    return TagMaker::Instance().GetOutputData(kHeader, pContents, pFlag);
+// The header written over the template's placeholders once the contents are known.
+const FinishedHeaderCase kFinishedHeaders[] = {
+    {"EmptyMoviePlain", 45, 0, "46 57 53 09 39 00 00 00"},  // the 57-byte movie: prologue only
+    {"EmptyMovieCompressed", 45, 1, "43 57 53 09 39 00 00 00"},
+    {"AnyNonZeroFlagCompresses", 45, 2, "43 57 53 09 39 00 00 00"},
+    {"NegativeFlagCompresses", 45, -1, "43 57 53 09 39 00 00 00"},
+    {"NoContentsClosingTagsOnly", 0, 0, "46 57 53 09 0C 00 00 00"},
+    {"LengthLittleEndian", 0x01020304 - 12, 0, "46 57 53 09 04 03 02 01"},
+    {"LargestFile", 0xFFFFFFFFu - 12, 1, "43 57 53 09 FF FF FF FF"},
+};
+
+class GetFinishedHeaderTable : public ::testing::TestWithParam<FinishedHeaderCase> {};
+
+TEST_P(GetFinishedHeaderTable, SignatureAndUncompressedLength) {
+    const FinishedHeaderCase& c = GetParam();
+    EXPECT_TRUE(SameBytes(TagMaker::Instance().GetFinishedHeader(c.Contents, c.CompFlag), Hex(c.Expected)));
 }
 
-TEST(GetOutputData, EmptyMoviePlainIs57Bytes) {
-    ASSERT_EQ(kPrologue.size(), 45u);
-    Bytes expected = Hex("46 57 53 09 39 00 00 00");
-    expected.insert(expected.end(), kPrologue.begin(), kPrologue.end());
-    const Bytes closing = Hex("40 00 00 00");
-    expected.insert(expected.end(), closing.begin(), closing.end());
-    EXPECT_TRUE(SameBytes(Assemble(kPrologue, 0), expected));
-}
+INSTANTIATE_TEST_SUITE_P(Rows, GetFinishedHeaderTable, ::testing::ValuesIn(kFinishedHeaders),
+                         [](const auto& pInfo) { return std::string(pInfo.param.Name); });
 
-TEST(GetOutputData, CompressedKeepsUncompressedLengthAndInflatesToBody) {
-    for (std::int32_t flag : {1, 2, -1}) {
-        const Bytes out = Assemble(kPrologue, flag);
-        EXPECT_TRUE(SameBytes(Bytes(out.begin(), out.begin() + 8), Hex("43 57 53 09 39 00 00 00"))) << flag;
-        Bytes body = kPrologue;
-        body.insert(body.end(), {0x40, 0x00, 0x00, 0x00});
-        EXPECT_TRUE(SameBytes(Inflate(out, 8), body)) << flag;
-        EXPECT_EQ(out, Assemble(kPrologue, 1)) << "every non-zero flag compresses alike";
+TEST(GetFinishedHeader, AFilePastFourGibibytesIsRefused) {
+    try {
+        TagMaker::Instance().GetFinishedHeader(0xFFFFFFFFu - 11, 0);
+        ADD_FAILURE() << "a length past 32 bits was accepted";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "the movie would be 4294967296 bytes long; an SWF file holds at most 4 GiB");
     }
 }
 
-TEST(GetOutputData, EmptyContentsGiveClosingTagsOnly) {
-    EXPECT_TRUE(SameBytes(Assemble({}, 0), Hex("46 57 53 09 0C 00 00 00 40 00 00 00")));
-}
-
-TEST(GetOutputData, InputsUnchangedAndRepeatable) {
-    const Bytes header = kHeader;
-    const Bytes contents = kPrologue;
-    const Bytes first = TagMaker::Instance().GetOutputData(header, contents, 1);
-    EXPECT_EQ(header, kHeader);
-    EXPECT_EQ(contents, kPrologue);
-    EXPECT_EQ(first, TagMaker::Instance().GetOutputData(header, contents, 1));
-}
-
-TEST(GetOutputData, FurtherHeaderBytesAreKept) {
-    const Bytes header = Hex("00 57 53 09 00 00 00 00 AB");
-    const Bytes out = TagMaker::Instance().GetOutputData(header, Hex("01"), 0);
-    EXPECT_TRUE(SameBytes(out, Hex("46 57 53 09 0E 00 00 00 AB 01 40 00 00 00")));
+TEST(GetClosingTags, ShowFrameThenEnd) {
+    const std::span<const std::uint8_t> closing = TagMaker::Instance().GetClosingTags();
+    EXPECT_TRUE(SameBytes(Bytes(closing.begin(), closing.end()), Hex("40 00 00 00")));
 }
 
 }  // namespace
@@ -150,53 +150,17 @@ INSTANTIATE_TEST_SUITE_P(Pieces, ZlibStreamChunks,
                                            Chunking{"OnePiece", 3000000, {3000000}}),
                          [](const auto& pInfo) { return std::string(pInfo.param.Name); });
 
-// A movie whose contents were compressed on the way is the very file built
-// from the two lists at the end: signature, length, and stock zlib's stream.
-TEST(GetOutputData, FromARunningStreamIsTheOneShotFile) {
-    for (std::size_t images : {0u, 1u, 40u}) {
-        Bytes contents = kPrologue;
-        ZlibStream stream(kHeader);
-        stream.Append(kPrologue);
-        for (std::size_t i = 0; i < images; ++i) {
-            const Bytes symbol = MixedBytes(30000 + 977 * i, static_cast<std::uint32_t>(i));
-            contents.insert(contents.end(), symbol.begin(), symbol.end());
-            stream.Append(symbol);
-        }
-        const Bytes streamed = TagMaker::Instance().GetOutputData(std::move(stream));
-        EXPECT_TRUE(SameBytes(streamed, Assemble(contents, 1))) << images << " images";
-        contents.insert(contents.end(), {0x40, 0x00, 0x00, 0x00});
-        EXPECT_TRUE(SameBytes(Bytes(streamed.begin() + 8, streamed.end()), StockCompress(contents)))
-            << images << " images";
-    }
-}
-
 // A stream whose input is known takes one buffer and never outgrows it: a
-// reallocation on the last bytes would copy the whole movie (and double it).
-TEST(GetOutputData, CompressedFileStaysInItsFirstBuffer) {
+// reallocation on the last bytes would copy all that came before (and double it).
+TEST(ZlibStream, KnownInputStaysInItsFirstBuffer) {
+    const Bytes last = {0x40, 0x00, 0x00, 0x00};
     for (std::size_t size : {0u, 45u, 100000u, 3000000u}) {
         const Bytes contents = MixedBytes(size, 7);
-        const Bytes file = Assemble(contents, 1);
-        EXPECT_LE(file.capacity(), kHeader.size() + compressBound(static_cast<uLong>(size + 4))) << size;
+        ZlibStream stream(kHeader, size + last.size());
+        stream.Append(contents);
+        const Bytes file = std::move(stream).Finish(last);
+        EXPECT_LE(file.capacity(), kHeader.size() + compressBound(static_cast<uLong>(size + last.size()))) << size;
     }
-}
-
-// Plain contents moved in become the file itself: same bytes as the copy.
-TEST(GetOutputData, PlainFromMovedContentsIsTheSameFile) {
-    for (const Bytes& contents : {Bytes{}, kPrologue, MixedBytes(100000, 5)}) {
-        const Bytes copied = Assemble(contents, 0);
-        Bytes moved = contents;
-        EXPECT_TRUE(SameBytes(TagMaker::Instance().GetOutputData(kHeader, std::move(moved)), copied));
-    }
-    const Bytes header = Hex("00 57 53 09 00 00 00 00 AB");
-    EXPECT_TRUE(SameBytes(TagMaker::Instance().GetOutputData(header, Hex("01")),
-                          Hex("46 57 53 09 0E 00 00 00 AB 01 40 00 00 00")));
-}
-
-TEST(GetOutputData, FromARunningStreamEmptyMovie) {
-    ZlibStream stream(kHeader);
-    stream.Append(kPrologue);
-    const Bytes out = TagMaker::Instance().GetOutputData(std::move(stream));
-    EXPECT_TRUE(SameBytes(Bytes(out.begin(), out.begin() + 8), Hex("43 57 53 09 39 00 00 00")));
 }
 
 }  // namespace

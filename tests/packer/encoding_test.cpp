@@ -178,7 +178,8 @@ TEST(EntryOptions, AnEntrysOwnEncodingIsUsed) {
         std::vector<ImageEntry> entries = {{Corpus("pngsuite/basn6a08.png"), u"a"},
                                            {Corpus("gif/transparent.gif"), u"b", Options(Encoding::Png)},
                                            {Corpus("jpeg/hopper.jpg"), u"c", Options(Encoding::Lossless)}};
-        Packer packer(false, Options(Encoding::Jpeg));
+        MemorySink sink;
+        Packer packer(false, Options(Encoding::Jpeg), sink);
         ASSERT_TRUE(AddImages(packer, entries, jobs, [](std::size_t) { return true; }));
         ASSERT_EQ(packer.Symbols().size(), 3u);
         EXPECT_EQ(packer.Symbols()[0].BitmapTag, TagCode::DefineBitsJPEG3) << jobs;

@@ -78,8 +78,9 @@ TEST_P(FuzzRegression, PassesOrIsRefusedNamingTheFile) {
 }
 
 TEST_P(FuzzRegression, RefusedImportLeavesThePackerAsItWas) {
-    Packer packer(true, 80);
-    const Bytes before = packer.Contents();
+    MemorySink sink;
+    Packer packer(true, 80, sink);
+    const Bytes before = sink.Contents();
     try {
         packer.AddImageWithAlpha(FuzzInput(GetParam().File), u"fuzz");
         EXPECT_EQ(GetParam().Refusal, nullptr) << "accepted";
@@ -88,7 +89,11 @@ TEST_P(FuzzRegression, RefusedImportLeavesThePackerAsItWas) {
         EXPECT_NE(GetParam().Refusal, nullptr) << "refused";
         EXPECT_EQ(packer.Count(), 1);
         EXPECT_EQ(packer.Depth(), 1);
-        EXPECT_EQ(packer.Contents(), before);
+        EXPECT_EQ(sink.Contents(), before);
+        packer.FinishStream();
+        MemorySink empty;
+        Packer(true, 80, empty).FinishStream();
+        EXPECT_EQ(sink.Contents(), empty.Contents()) << "the running compression took nothing of it";
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <utility>
 
 #include "base/error.h"
@@ -36,14 +37,16 @@ protected:
     std::filesystem::path Opaque(const std::string& pName) {
         return Png(pName, 3, 2, std::vector<std::uint8_t>(3 * 2 * 4, 0xFF));
     }
-    // The four tags of image k in a packer's contents.
-    static std::vector<Tag> Symbol(const Packer& pPacker, std::size_t pImage) {
-        const std::vector<Tag> tags = SplitTags(pPacker.Contents(), 45);
+    // The four tags of image k in a movie not finished yet (past the
+    // header's placeholder and the prologue).
+    static std::vector<Tag> Symbol(const MemorySink& pSink, std::size_t pImage) {
+        const std::vector<Tag> tags = SplitTags(pSink.Contents(), kPrologueEnd);
         return {tags.begin() + static_cast<long>(4 * pImage), tags.begin() + static_cast<long>(4 * pImage + 4)};
     }
     static std::vector<std::uint8_t> AlphaOf(const Tag& pBitmap) {
         return Inflate(pBitmap.Body, 6 + Le(pBitmap.Body, 2, 4));
     }
+    static constexpr std::size_t kPrologueEnd = 8 + 45;
     TempDir m_dir;
 };
 
@@ -65,14 +68,15 @@ TEST_F(Import, EncodedBitmapAssembledAnywhereIsTheSymbolBuiltThere) {
 }
 
 TEST_F(Import, IdsAndDepthsAdvanceOverSeveralImages) {
-    Packer packer(false, 80);
+    MemorySink sink;
+    Packer packer(false, 80, sink);
     for (int i = 0; i < 3; ++i) {
         packer.AddImageWithAlpha(Opaque("img" + std::to_string(i) + ".png"), u"img");
     }
     EXPECT_EQ(packer.Count(), 10);
     EXPECT_EQ(packer.Depth(), 4);
     for (std::uint32_t k = 0; k < 3; ++k) {
-        const std::vector<Tag> tags = Symbol(packer, k);
+        const std::vector<Tag> tags = Symbol(sink, k);
         ASSERT_EQ(tags[0].Code, 35);
         ASSERT_EQ(tags[1].Code, 2);
         ASSERT_EQ(tags[2].Code, 39);
@@ -88,31 +92,33 @@ TEST_F(Import, IdsAndDepthsAdvanceOverSeveralImages) {
         EXPECT_EQ(Le(tags[3].Body, 3, 2), c + 2);  // the sprite
     }
     // Nothing else per image: the file closes with the one ShowFrame.
-    EXPECT_EQ(SplitTags(packer.Contents(), 45).size(), 12u);
+    EXPECT_EQ(SplitTags(sink.Contents(), kPrologueEnd).size(), 12u);
 }
 
 TEST_F(Import, AlphaPlanes) {
-    Packer packer(false, 80);
+    MemorySink sink;
+    Packer packer(false, 80, sink);
     packer.AddImageWithAlpha(Png("clear.png", 1, 1, Pixels({{10, 20, 30, 0}})), u"clear");
     packer.AddImageWithAlpha(
         Png("ramp.png", 2, 2, Pixels({{255, 0, 0, 0}, {0, 255, 0, 64}, {0, 0, 255, 128}, {9, 9, 9, 255}})), u"ramp");
     packer.AddImageWithAlpha(Opaque("opaque.png"), u"opaque");
-    EXPECT_EQ(AlphaOf(Symbol(packer, 0)[0]), Bytes{0});
-    EXPECT_EQ(AlphaOf(Symbol(packer, 1)[0]), (Bytes{0, 64, 128, 255}));
-    EXPECT_EQ(AlphaOf(Symbol(packer, 2)[0]), Bytes(6, 255));
+    EXPECT_EQ(AlphaOf(Symbol(sink, 0)[0]), Bytes{0});
+    EXPECT_EQ(AlphaOf(Symbol(sink, 1)[0]), (Bytes{0, 64, 128, 255}));
+    EXPECT_EQ(AlphaOf(Symbol(sink, 2)[0]), Bytes(6, 255));
     // The 1x1 image's shape is one pixel wide and high.
     const Bytes shape = TagMaker::Instance().GetDefineShape(2, 1, 1, 1);
-    EXPECT_EQ(Symbol(packer, 0)[1].Body, Bytes(shape.begin() + 6, shape.end()));
+    EXPECT_EQ(Symbol(sink, 0)[1].Body, Bytes(shape.begin() + 6, shape.end()));
 }
 
 TEST_F(Import, ColourIsPremultipliedByAlpha) {
-    Packer packer(false, 100);
+    MemorySink sink;
+    Packer packer(false, 100, sink);
     std::vector<std::uint8_t> rgba;
     for (int i = 0; i < 16 * 16; ++i) {
         rgba.insert(rgba.end(), {200, 200, 200, 128});
     }
     packer.AddImageWithAlpha(Png("half.png", 16, 16, rgba), u"half");
-    const Tag bitmap = Symbol(packer, 0)[0];
+    const Tag bitmap = Symbol(sink, 0)[0];
     const std::uint32_t jpegSize = Le(bitmap.Body, 2, 4);
     const RgbaImage colour = DecodeImage(std::span(bitmap.Body).subspan(6, jpegSize), "jpeg");
     ASSERT_EQ(colour.Width, 16u);
@@ -122,25 +128,27 @@ TEST_F(Import, ColourIsPremultipliedByAlpha) {
 }
 
 TEST_F(Import, NamesPassAsTheyAre) {
-    Packer packer(false, 80);
+    MemorySink sink;
+    Packer packer(false, 80, sink);
     packer.AddImageWithAlpha(Opaque("a.png"), u"logo");
     packer.AddImageWithAlpha(Opaque("b.png"), u"logo");
     packer.AddImageWithAlpha(Opaque("c.png"), u"");
     packer.AddImageWithAlpha(Opaque("d.png"), std::u16string(u"ab\0cd", 5));
     const auto nameOf = [&](std::size_t k) {
-        const Bytes body = Symbol(packer, k)[3].Body;
+        const Bytes body = Symbol(sink, k)[3].Body;
         return std::string(body.begin() + 6, body.end() - 1);
     };
     EXPECT_EQ(nameOf(0), "logo");
     EXPECT_EQ(nameOf(1), "logo");
-    EXPECT_EQ(Le(Symbol(packer, 1)[3].Body, 1, 2), 2u);  // same name, its own depth
+    EXPECT_EQ(Le(Symbol(sink, 1)[3].Body, 1, 2), 2u);  // same name, its own depth
     EXPECT_EQ(nameOf(2), "");
     EXPECT_EQ(nameOf(3), "ab");  // up to the first NUL
 }
 
 TEST_F(Import, AnyQualityTheWindowCanPassEncodes) {
     for (std::int32_t quality : {0, 1, 50, 100, -5, 150}) {
-        Packer packer(false, quality);
+        MemorySink sink;
+        Packer packer(false, quality, sink);
         EXPECT_NO_THROW(packer.AddImageWithAlpha(Opaque("q.png"), u"q")) << quality;
     }
 }
@@ -155,10 +163,11 @@ TEST_F(Import, FailureLeavesTheJobAsAfterTheImagesBefore) {
         {"missing.png", "missing.png: cannot read"},
     };
     for (const auto& c : cases) {
-        Packer packer(true, 80);
+        MemorySink sink;
+        Packer packer(true, 80, sink);
         packer.AddImageWithAlpha(Opaque("a.png"), u"a");
         packer.AddImageWithAlpha(Opaque("b.png"), u"b");
-        const Bytes before = packer.Contents();
+        const Bytes before = sink.Contents();
         try {
             packer.AddImageWithAlpha(m_dir / c.File, u"bad");
             ADD_FAILURE() << "no error for " << c.File;
@@ -166,32 +175,38 @@ TEST_F(Import, FailureLeavesTheJobAsAfterTheImagesBefore) {
             EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << e.what();
             EXPECT_NE(std::string(e.what()).find(m_dir.Path().string()), std::string::npos) << "names the path";
         }
-        EXPECT_EQ(packer.Contents(), before);
+        EXPECT_EQ(sink.Contents(), before);
         EXPECT_EQ(packer.Count(), 7);
         EXPECT_EQ(packer.Depth(), 3);
         packer.AddImageWithAlpha(Opaque("c.png"), u"c");
-        const Bytes afresh = packer.ToByte();
-        EXPECT_EQ(std::move(packer).ToByte(), afresh) << "the failed image left no trace in the running compression";
+        packer.FinishStream();
+
+        MemorySink cleanSink;
+        Packer clean(true, 80, cleanSink);
+        clean.AddImageWithAlpha(Opaque("a.png"), u"a");
+        clean.AddImageWithAlpha(Opaque("b.png"), u"b");
+        clean.AddImageWithAlpha(Opaque("c.png"), u"c");
+        clean.FinishStream();
+        EXPECT_EQ(sink.Contents(), cleanSink.Contents()) << "the failed image left no trace in the running compression";
     }
 }
 
 TEST_F(Import, The21846thImageIsRefused) {
-    Packer packer(false, 80);
-    const Bytes symbol = Symbol(
-                             [&] {
-                                 Packer one(false, 80);
-                                 one.AddImageWithAlpha(Opaque("one.png"), u"x");
-                                 return one;
-                             }(),
-                             0)[0]
-                             .Body;  // any bytes do: only the counters matter here
+    MemorySink sink;
+    Packer packer(false, 80, sink);
+    const Bytes symbol = [&] {
+        MemorySink oneSink;
+        Packer one(false, 80, oneSink);
+        one.AddImageWithAlpha(Opaque("one.png"), u"x");
+        return Symbol(oneSink, 0)[0].Body;
+    }();  // any bytes do: only the counters matter here
     EXPECT_EQ(packer.RoomForImages(), static_cast<std::size_t>(kMaxImages));
     for (int i = 0; i < kMaxImages; ++i) {
         packer.AppendImageSymbol(symbol);
     }
     EXPECT_EQ(packer.Count(), 65536);
     EXPECT_EQ(packer.RoomForImages(), 0u);
-    const std::size_t size = packer.Contents().size();
+    const std::size_t size = sink.Contents().size();
     try {
         packer.AddImageWithAlpha(Opaque("last.png"), u"last");
         ADD_FAILURE() << "the 21846th image was accepted";
@@ -199,38 +214,40 @@ TEST_F(Import, The21846thImageIsRefused) {
         EXPECT_NE(std::string(e.what()).find("last.png: a movie holds at most 21845 images"), std::string::npos)
             << e.what();
     }
-    EXPECT_EQ(packer.Contents().size(), size);
+    EXPECT_EQ(sink.Contents().size(), size);
 }
 
-// Taken from a finished job, ToByte finishes the compression that ran while
-// images were added, or turns the plain contents into the file; either way
-// the file is the one built from scratch, and the packing job is spent after it.
-TEST_F(Import, TakenFileIsTheFileBuiltAfresh) {
+// Finishing ends the packing job: its file is whole in the sink, and it
+// takes nothing more, so no byte ever follows the End tag.
+TEST_F(Import, AFinishedJobIsSpent) {
     for (bool compress : {false, true}) {
-        Packer packer(compress, 80);
-        const Bytes empty = packer.ToByte();
+        MemorySink emptySink;
+        Packer(compress, 80, emptySink).FinishStream();
+        MemorySink sink;
+        Packer packer(compress, 80, sink);
         packer.AddImageWithAlpha(Opaque("a.png"), u"a");
         packer.AddImageWithAlpha(Opaque("b.png"), u"b");
-        const Bytes two = packer.ToByte();
-        EXPECT_NE(two, empty);
-        EXPECT_EQ(std::move(packer).ToByte(), two) << "compress " << compress;
-        EXPECT_TRUE(packer.Contents().empty());
-        EXPECT_THROW(std::move(packer).ToByte(), std::logic_error);
-        EXPECT_THROW(packer.ToByte(), std::logic_error);
+        const std::uint64_t size = packer.FinishStream();
+        EXPECT_EQ(size, sink.Contents().size());
+        const Bytes two = sink.Contents();
+        EXPECT_NE(two, emptySink.Contents());
+        EXPECT_THROW(packer.FinishStream(), std::logic_error);
         EXPECT_THROW(packer.AddImageWithAlpha(Opaque("c.png"), u"c"), std::logic_error);
-
-        Packer nothing(compress, 80);
-        EXPECT_EQ(std::move(nothing).ToByte(), empty) << "a movie of no images, compress " << compress;
+        EXPECT_THROW(packer.AppendImageSymbol(Bytes{1, 2, 3}), std::logic_error);
+        EXPECT_EQ(sink.Contents(), two) << "compress " << compress;
     }
 }
 
-TEST_F(Import, ToByteGrowsByTheSymbol) {
-    Packer packer(false, 80);
-    const Bytes empty = packer.ToByte();
+TEST_F(Import, FileGrowsByTheSymbol) {
+    MemorySink emptySink;
+    Packer(false, 80, emptySink).FinishStream();
+    MemorySink sink;
+    Packer packer(false, 80, sink);
     packer.AddImageWithAlpha(Opaque("a.png"), u"a");
-    const Bytes one = packer.ToByte();
-    const std::size_t symbol = packer.Contents().size() - 45;
-    EXPECT_EQ(one.size(), empty.size() + symbol);
+    const std::size_t symbol = sink.Contents().size() - kPrologueEnd;
+    packer.FinishStream();
+    const Bytes& one = sink.Contents();
+    EXPECT_EQ(one.size(), emptySink.Contents().size() + symbol);
     EXPECT_EQ(Le(one, 4, 4), 57 + symbol);
 }
 

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "hex.h"
 #include "packer/image_ids.h"
+#include "packer/movie_sink.h"
 #include "packer/packer.h"
+#include "swf_tags.h"
 #include "zlib_test_util.h"
 
 namespace veldrin {
@@ -12,37 +16,106 @@ namespace {
 
 using test::Hex;
 using test::Inflate;
+using test::Le;
 using test::SameBytes;
+using test::StockCompress;
 
 const char* const kPrologue =
     "80 00 01 57 C0 00 00 FA 00 00 0F 01 00 44 11 08 00 00 00 43 02 FF FF FF"
     "BF 15 0F 00 00 00 01 00 E3 82 B7 E3 83 BC E3 83 B3 20 31 00 00";
 
 TEST(Packer, ConstructionBuildsThePrologue) {
-    const Packer packer(false, 80);
+    MemorySink sink;
+    const Packer packer(false, 80, sink);
     EXPECT_EQ(packer.Count(), 1);
     EXPECT_EQ(packer.Depth(), 1);
-    EXPECT_TRUE(SameBytes(packer.Header(), Hex("00 57 53 09 00 00 00 00")));
-    EXPECT_TRUE(SameBytes(packer.Contents(), Hex(kPrologue)));
-    EXPECT_EQ(Packer(true, -7).JpegQuality(), -7);  // stored as given
+    // The header goes first as a placeholder, the prologue after it.
+    EXPECT_TRUE(SameBytes(sink.Contents(), Hex(std::string("00 57 53 09 00 00 00 00") + kPrologue)));
+    MemorySink other;
+    EXPECT_EQ(Packer(true, -7, other).JpegQuality(), -7);  // stored as given
 }
 
 TEST(Packer, EmptyMovie) {
     Bytes plain = Hex("46 57 53 09 39 00 00 00");
     const Bytes rest = Hex(std::string(kPrologue) + "40 00 00 00");
     plain.insert(plain.end(), rest.begin(), rest.end());
-    EXPECT_TRUE(SameBytes(Packer(false, 80).ToByte(), plain));
+    MemorySink plainSink;
+    Packer(false, 80, plainSink).FinishStream();
+    EXPECT_TRUE(SameBytes(plainSink.Contents(), plain));
 
-    const Bytes compressed = Packer(true, 80).ToByte();
+    MemorySink compressedSink;
+    Packer(true, 80, compressedSink).FinishStream();
+    const Bytes& compressed = compressedSink.Contents();
     EXPECT_TRUE(SameBytes(Bytes(compressed.begin(), compressed.begin() + 8), Hex("43 57 53 09 39 00 00 00")));
     EXPECT_TRUE(SameBytes(Inflate(compressed, 8), Bytes(plain.begin() + 8, plain.end())));
 }
 
-TEST(Packer, ToByteRepeatsAndLeavesTheJobUnchanged) {
-    const Packer packer(true, 80);
-    const Bytes first = packer.ToByte();
-    EXPECT_EQ(first, packer.ToByte());
-    EXPECT_EQ(packer.Contents().size(), 45u);
+// What a size estimate adds to the symbols' bytes is the empty movie.
+TEST(Packer, FixedBytesAreTheEmptyMoviesSize) {
+    EXPECT_EQ(kMovieFixedBytes, 57u);
+    for (const bool compress : {false, true}) {
+        MemorySink empty;
+        Packer(compress, 80, empty).FinishStream();
+        EXPECT_EQ(Le(empty.Contents(), 4, 4), kMovieFixedBytes) << "compress " << compress;
+        MemorySink sink;
+        Packer packer(compress, 80, sink);
+        packer.AppendImageSymbol(Bytes(1000, 0xAB));
+        packer.AppendImageSymbol(Bytes(20, 0xCD));
+        packer.FinishStream();
+        EXPECT_EQ(Le(sink.Contents(), 4, 4), kMovieFixedBytes + 1000 + 20) << "compress " << compress;
+    }
+    MemorySink plain;
+    Packer(false, 80, plain).FinishStream();
+    EXPECT_EQ(plain.Contents().size(), kMovieFixedBytes);
+}
+
+// Partly compressible, partly random bytes: long matches, literals and
+// stretches that do not shrink, like a movie of JPEG data and alpha planes.
+Bytes MixedBytes(std::size_t pSize, std::uint32_t pSeed) {
+    Bytes data(pSize);
+    for (std::size_t i = 0; i < pSize; ++i) {
+        pSeed = pSeed * 1103515245u + 12345u;
+        data[i] = static_cast<std::uint8_t>((i / 4096) % 3 == 0 ? pSeed >> 24 : i / 100 + (i % 7 == 0));
+    }
+    return data;
+}
+
+// A movie compressed on the way is the plain one's body in stock zlib's
+// one-shot stream, after the header with the uncompressed length.
+TEST(Packer, CompressedOnTheWayIsTheOneShotFile) {
+    for (std::size_t images : {0u, 1u, 40u}) {
+        Bytes body = Hex(kPrologue);
+        MemorySink sink;
+        Packer packer(true, 80, sink);
+        for (std::size_t i = 0; i < images; ++i) {
+            const Bytes symbol = MixedBytes(30000 + 977 * i, static_cast<std::uint32_t>(i));
+            body.insert(body.end(), symbol.begin(), symbol.end());
+            packer.AppendImageSymbol(symbol);
+        }
+        packer.FinishStream();
+        body.insert(body.end(), {0x40, 0x00, 0x00, 0x00});
+        const Bytes& file = sink.Contents();
+        Bytes header = Hex("43 57 53 09");
+        for (const int shift : {0, 8, 16, 24}) {
+            header.push_back(static_cast<std::uint8_t>((8 + body.size()) >> shift));  // the uncompressed length
+        }
+        EXPECT_TRUE(SameBytes(Bytes(file.begin(), file.begin() + 8), header)) << images << " images";
+        EXPECT_TRUE(SameBytes(Bytes(file.begin() + 8, file.end()), StockCompress(body))) << images << " images";
+    }
+}
+
+// What a file would do with a movie, and nothing more: an overwrite never
+// makes the file longer.
+TEST(MemorySink, KeepsTheBytesInOrderAndOverwritesOnlyWhatItHas) {
+    MemorySink sink;
+    sink.Append(Hex("01 02 03"));
+    sink.Append(Hex("04"));
+    sink.Overwrite(1, Hex("AA BB"));
+    sink.Overwrite(4, {});
+    EXPECT_TRUE(SameBytes(sink.Contents(), Hex("01 AA BB 04")));
+    EXPECT_THROW(sink.Overwrite(3, Hex("01 02")), std::logic_error);
+    EXPECT_THROW(sink.Overwrite(5, {}), std::logic_error);
+    EXPECT_TRUE(SameBytes(std::move(sink).Take(), Hex("01 AA BB 04")));
 }
 
 TEST(ImageIds, ThreeConsecutiveIdsAndOneDepthPerImage) {
@@ -59,6 +132,11 @@ TEST(ImageIds, ThreeConsecutiveIdsAndOneDepthPerImage) {
     };
     for (const Case& c : cases) {
         const ImageIds ids = ImageIdsAt(c.NextId, c.NextDepth, c.Ahead);
+        SymbolFacts facts;
+        facts.BitmapId = c.Expected.Bitmap;
+        facts.Depth = c.Expected.Depth;
+        EXPECT_EQ(facts.Ids().Sprite, c.Expected.Sprite) << "a manifest's ids are the movie's";
+        EXPECT_EQ(facts.Ids().Shape, c.Expected.Shape);
         EXPECT_EQ(ids.Bitmap, c.Expected.Bitmap) << c.NextId << " + " << c.Ahead;
         EXPECT_EQ(ids.Shape, c.Expected.Shape) << c.NextId << " + " << c.Ahead;
         EXPECT_EQ(ids.Sprite, c.Expected.Sprite) << c.NextId << " + " << c.Ahead;

@@ -7,10 +7,12 @@
 #include <utility>
 
 #include "base/error.h"
+#include "hex.h"
 #include "packer/pipeline.h"
 #include "png_writer.h"
 #include "swf_tags.h"
 #include "test_files.h"
+#include "zlib_test_util.h"
 
 namespace veldrin {
 namespace {
@@ -30,47 +32,53 @@ std::vector<ImageEntry> CorpusEntries() {
 }
 
 Bytes Pack(const std::vector<ImageEntry>& pEntries, unsigned pJobs, bool pCompress) {
-    Packer packer(pCompress, 70);
+    MemorySink sink;
+    Packer packer(pCompress, 70, sink);
     EXPECT_TRUE(AddImages(packer, pEntries, pJobs, [](std::size_t) { return true; }));
-    const Bytes afresh = packer.ToByte();
-    EXPECT_EQ(std::move(packer).ToByte(), afresh) << "taken or built afresh, the file is the same";
-    return afresh;
+    const std::uint64_t size = packer.FinishStream();
+    EXPECT_EQ(size, sink.Contents().size()) << "the size of the file the sink took";
+    return std::move(sink).Take();
 }
 
-// Takes a streamed movie as a file on disk would.
-class MemorySink : public MovieSink {
+// Takes a movie as a file system that fills up would.
+class FillingSink : public MemorySink {
 public:
+    explicit FillingSink(std::size_t pRoom) : m_iRoom(pRoom) {}
     void Append(std::span<const std::uint8_t> pBytes) override {
-        if (File.size() + pBytes.size() > FailPast) {
+        if (Contents().size() + pBytes.size() > m_iRoom) {
             throw Error("sink: cannot write: File too large");
         }
-        File.insert(File.end(), pBytes.begin(), pBytes.end());
+        MemorySink::Append(pBytes);
     }
-    void Overwrite(std::uint64_t pOffset, std::span<const std::uint8_t> pBytes) override {
-        ASSERT_LE(pOffset + pBytes.size(), File.size()) << "only bytes already written are replaced";
-        std::copy(pBytes.begin(), pBytes.end(), File.begin() + static_cast<std::ptrdiff_t>(pOffset));
-    }
-    Bytes File;
-    std::size_t FailPast = SIZE_MAX;
+
+private:
+    std::size_t m_iRoom;
 };
 
-TEST(AddImages, StreamedMovieIsTheOneKeptInMemory) {
+// The compressed movie is the plain one with its body in one zlib stream,
+// the stream stock zlib makes of the whole body in one go, however many
+// jobs prepared the images and however deflate's output left on the way.
+TEST(AddImages, CompressedMovieIsThePlainOneInOneStream) {
     const std::vector<ImageEntry> entries = CorpusEntries();
-    for (bool compress : {false, true}) {
-        const Bytes kept = Pack(entries, 1, compress);
-        for (unsigned jobs : {1u, 2u, 8u}) {
-            MemorySink sink;
-            Packer packer(compress, 70, sink);
-            EXPECT_TRUE(AddImages(packer, entries, jobs, [](std::size_t) { return true; }));
-            if (!compress) {
-                EXPECT_EQ(sink.File.size() + 4, kept.size()) << "all but the closing tags written as they came";
-            }
-            EXPECT_EQ(packer.FinishStream(), kept.size());
-            EXPECT_EQ(sink.File, kept) << jobs << " jobs, compress " << compress;
-            EXPECT_TRUE(packer.Contents().empty()) << "a streamed job keeps none of the movie";
-            EXPECT_THROW(packer.FinishStream(), std::logic_error);
-        }
+    const Bytes plain = Pack(entries, 1, false);
+    Bytes header = Hex("43 57 53 09");
+    header.insert(header.end(), plain.begin() + 4, plain.begin() + 8);
+    const Bytes stock = StockCompress(Bytes(plain.begin() + 8, plain.end()));
+    for (unsigned jobs : {1u, 2u, 8u}) {
+        MemorySink sink;
+        Packer packer(true, 70, sink);
+        EXPECT_TRUE(AddImages(packer, entries, jobs, [](std::size_t) { return true; }));
+        EXPECT_EQ(packer.FinishStream(), 8 + stock.size());
+        const Bytes& file = sink.Contents();
+        ASSERT_EQ(file.size(), 8 + stock.size()) << jobs << " jobs";
+        EXPECT_TRUE(SameBytes(Bytes(file.begin(), file.begin() + 8), header)) << "signature and uncompressed length";
+        EXPECT_TRUE(SameBytes(Bytes(file.begin() + 8, file.end()), stock)) << jobs << " jobs";
+        EXPECT_THROW(packer.FinishStream(), std::logic_error);
     }
+    MemorySink sink;
+    Packer packer(false, 70, sink);
+    EXPECT_TRUE(AddImages(packer, entries, 2, [](std::size_t) { return true; }));
+    EXPECT_EQ(sink.Contents().size() + 4, plain.size()) << "all but the closing tags written as they came";
 }
 
 // Compressed output leaves deflate as the input comes, not at the end.
@@ -86,18 +94,18 @@ TEST(Packer, StreamedCompressionWritesAsItGoes) {
         }
         packer.AppendImageSymbol(noise);
     }
-    EXPECT_GT(sink.File.size(), std::size_t{7} << 20) << "the compressed movie waited in memory";
+    EXPECT_GT(sink.Contents().size(), std::size_t{7} << 20) << "the compressed movie waited in memory";
     packer.FinishStream();
-    EXPECT_EQ(sink.File[0], 'C');
-    const std::uint32_t length = sink.File[4] | sink.File[5] << 8 | sink.File[6] << 16 | sink.File[7] << 24;
+    const Bytes& file = sink.Contents();
+    EXPECT_EQ(file[0], 'C');
+    const std::uint32_t length = file[4] | file[5] << 8 | file[6] << 16 | file[7] << 24;
     EXPECT_EQ(length, 8u + 45u + 8u * (1u << 20) + 4u);
 }
 
 // A sink that fails part-way ends the job: nothing more can be appended or finished.
 TEST(Packer, AFailingSinkSpendsTheJob) {
     for (unsigned jobs : {1u, 3u}) {
-        MemorySink sink;
-        sink.FailPast = 300;
+        FillingSink sink(300);
         Packer packer(false, 70, sink);
         EXPECT_THROW(AddImages(packer, CorpusEntries(), jobs, [](std::size_t) { return true; }), Error);
         EXPECT_THROW(packer.FinishStream(), std::logic_error);
@@ -117,7 +125,8 @@ TEST(AddImages, SameBytesWhateverTheNumberOfJobs) {
 TEST(AddImages, ReportsEachImageInOrderAndStopsWhenAsked) {
     const std::vector<ImageEntry> entries = CorpusEntries();
     for (unsigned jobs : {1u, 4u}) {
-        Packer packer(false, 80);
+        MemorySink sink;
+        Packer packer(false, 80, sink);
         std::vector<std::size_t> done;
         const bool completed = AddImages(packer, entries, jobs, [&](std::size_t pDone) {
             done.push_back(pDone);
@@ -136,12 +145,14 @@ TEST(AddImages, FirstFailureInListOrderLeavesTheImagesBefore) {
     std::vector<ImageEntry> entries = CorpusEntries();
     entries.insert(entries.begin() + 5, {dir / "bad.png", u"bad"});
     entries.insert(entries.begin() + 8, {dir / "missing.png", u"missing"});
-    Packer sequential(false, 80);
+    MemorySink sequentialSink;
+    Packer sequential(false, 80, sequentialSink);
     for (std::size_t i = 0; i < 5; ++i) {
         sequential.AddImageWithAlpha(entries[i].FileName, entries[i].InstanceName);
     }
     for (unsigned jobs : {1u, 2u, 4u}) {
-        Packer packer(false, 80);
+        MemorySink sink;
+        Packer packer(false, 80, sink);
         std::size_t reported = 0;
         try {
             AddImages(packer, entries, jobs, [&](std::size_t pDone) {
@@ -153,7 +164,7 @@ TEST(AddImages, FirstFailureInListOrderLeavesTheImagesBefore) {
             EXPECT_NE(std::string(e.what()).find("bad.png"), std::string::npos) << e.what();
         }
         EXPECT_EQ(reported, 5u);
-        EXPECT_EQ(packer.Contents(), sequential.Contents()) << jobs << " jobs";
+        EXPECT_EQ(sink.Contents(), sequentialSink.Contents()) << jobs << " jobs";
         EXPECT_EQ(packer.Count(), 16);
         EXPECT_EQ(packer.Symbols().size(), 5u) << "the failed image left no facts";
     }
@@ -167,12 +178,14 @@ TEST(AddImages, RecordsWhatEachImageBecame) {
                                              {Corpus("gif/transparent.gif"), u"c"}};
     const std::uint32_t sizes[][2] = {{32, 32}, {128, 128}, {200, 150}};
     for (unsigned jobs : {1u, 3u}) {
-        Packer packer(true, 80);
+        MemorySink sink;
+        Packer packer(true, 80, sink);
         ASSERT_TRUE(AddImages(packer, entries, jobs, [](std::size_t) { return true; }));
+        packer.FinishStream();
         const std::vector<SymbolFacts>& facts = packer.Symbols();
-        ASSERT_EQ(facts.size(), 3u);
-        const std::vector<Tag> tags = SplitTags(packer.Contents(), 45);
-        ASSERT_EQ(tags.size(), 12u);
+        ASSERT_EQ(facts.size(), 3u) << "the facts outlive the finished job";
+        const std::vector<Tag> tags = SplitTags(Inflate(sink.Contents(), 8), 45);
+        ASSERT_EQ(tags.size(), 12u + 2u) << "the symbols, then ShowFrame and End";
         for (std::size_t k = 0; k < 3; ++k) {
             EXPECT_EQ(facts[k].BitmapId, 1 + 3 * k) << jobs << " jobs, image " << k;
             EXPECT_EQ(facts[k].Depth, 1 + k);
@@ -186,8 +199,6 @@ TEST(AddImages, RecordsWhatEachImageBecame) {
             }
             EXPECT_EQ(facts[k].SymbolBytes, symbol);
         }
-        (void)std::move(packer).ToByte();
-        EXPECT_EQ(packer.Symbols().size(), 3u) << "the facts outlive the contents";
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "base/error.h"
 #include "movie_builder.h"
@@ -33,10 +34,12 @@ Bytes Cut(const Bytes& pMovie, std::size_t pSize) {
 }
 
 Bytes VeldrinMovie(bool pCompress) {
-    Packer packer(pCompress, 50);
+    MemorySink sink;
+    Packer packer(pCompress, 50, sink);
     packer.AddImageWithAlpha(Corpus("pngsuite/basn6a08.png"), u"a");
     packer.AddImageWithAlpha(Corpus("gif/chi.gif"), u"b");
-    return std::move(packer).ToByte();
+    packer.FinishStream();
+    return std::move(sink).Take();
 }
 
 struct MalformedCase {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "movie_builder.h"
 #include "packer/packer.h"
 #include "reader/swf_reader.h"
@@ -17,13 +19,15 @@ constexpr std::uint16_t kDefineBits = 6, kJpegTables = 8, kDefineBitsJPEG2 = 21,
 // A movie Veldrin packs, listed: every placement is its image's symbol.
 TEST(ListMovie, VeldrinsMoviesRoundTrip) {
     for (bool compress : {false, true}) {
-        Packer packer(compress, 70);
+        MemorySink sink;
+        Packer packer(compress, 70, sink);
         const char* const files[] = {"pngsuite/basn6a08.png", "jpeg/hopper.jpg", "gif/transparent.gif"};
         const char16_t* const names[] = {u"basn6a08", u"h\u00e9llo", u""};
         for (int i = 0; i < 3; ++i) {
             packer.AddImageWithAlpha(Corpus(files[i]), names[i]);
         }
-        const Bytes movie = std::move(packer).ToByte();
+        packer.FinishStream();
+        const Bytes movie = std::move(sink).Take();
         const MovieListing listing = ListMovie(movie, "lib.swf");
         EXPECT_EQ(listing.Signature, compress ? "CWS" : "FWS");
         EXPECT_EQ(listing.Version, 9);
@@ -36,9 +40,9 @@ TEST(ListMovie, VeldrinsMoviesRoundTrip) {
             const SymbolFacts& facts = packer.Symbols()[k];
             EXPECT_EQ(p.Name, expectedNames[k]);
             EXPECT_EQ(p.Depth, facts.Depth);
-            EXPECT_EQ(p.CharacterId, facts.BitmapId + 2);
+            EXPECT_EQ(p.CharacterId, facts.Ids().Sprite);
             EXPECT_EQ(p.CharacterTag, kDefineSprite);
-            EXPECT_EQ(p.ShapeId, facts.BitmapId + 1);
+            EXPECT_EQ(p.ShapeId, facts.Ids().Shape);
             ASSERT_TRUE(p.Bitmap.has_value()) << k;
             EXPECT_EQ(p.Bitmap->Id, facts.BitmapId);
             EXPECT_EQ(p.Bitmap->Kind, BitmapKind::JpegAlpha);
@@ -51,8 +55,9 @@ TEST(ListMovie, VeldrinsMoviesRoundTrip) {
 }
 
 TEST(ListMovie, EmptyMovieHasNoPlacements) {
-    const Bytes movie = Packer(true, 80).ToByte();
-    const MovieListing listing = ListMovie(movie, "empty.swf");
+    MemorySink sink;
+    Packer(true, 80, sink).FinishStream();
+    const MovieListing listing = ListMovie(sink.Contents(), "empty.swf");
     EXPECT_EQ(listing.MovieBytes, 57u);
     EXPECT_TRUE(listing.Placements.empty());
 }
