@@ -4,6 +4,7 @@
 #include <QProgressBar>
 #include <QToolButton>
 
+#include "conversion/conversion.h"  // kMovieFixedBytes
 #include "ui/model/resource_list.h"
 #include "ui/model/size_text.h"
 #include "ui/qt/elided_label.h"
@@ -13,8 +14,6 @@
 namespace veldrin {
 namespace {
 
-// The header, the prologue, and the closing ShowFrame and End of every movie.
-constexpr std::uint64_t kMovieFixedBytes = 8 + 45 + 2 + 2;
 // How long a word about dropped or refused items stays.
 constexpr int kNoticeMs = 15000;
 
