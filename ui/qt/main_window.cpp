@@ -59,8 +59,6 @@ constexpr int kEncodingWidth = 84;
 constexpr int kInMovieWidth = 72;
 // The header, the prologue, and the closing ShowFrame and End of every movie.
 constexpr std::uint64_t kMovieFrameBytes = 8 + 45 + 2 + 2;
-// The encoding choice's entries, in order.
-constexpr Encoding kEncodings[] = {Encoding::Jpeg, Encoding::Lossless, Encoding::Png, Encoding::Auto};
 // How often the status bar's movie size, and the rows' marks while files are
 // checked, follow what comes in.
 constexpr int kSizeSumMs = 100;
