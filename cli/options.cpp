@@ -195,13 +195,13 @@ private:
             o.Request.CompFlag = true;
             break;
         case 'q':
-            o.Request.JpegQuality = ParseNumber(spelling, optarg, 0, 100);
+            o.Request.Options.JpegQuality = ParseNumber(spelling, optarg, 0, 100);
             break;
         case kEncoding:
-            o.Request.Mode = ParseEncoding(spelling, optarg);
+            o.Request.Options.Mode = ParseEncoding(spelling, optarg);
             break;
         case kKeepJpeg:
-            o.Request.KeepJpeg = true;
+            o.Request.Options.KeepJpeg = true;
             break;
         case 'j':
             o.Request.Jobs = static_cast<unsigned>(ParseNumber(spelling, optarg, 1, 256));

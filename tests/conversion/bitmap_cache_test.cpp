@@ -46,7 +46,7 @@ protected:
     }
     std::vector<std::uint8_t> Convert(const std::vector<ConversionEntry>& pEntries, bool pCompress, unsigned pJobs,
                                       BitmapCache* pCache, const std::string& pName = "out.swf") {
-        ConversionRequest request{m_dir / pName, pCompress, 70, pJobs};
+        ConversionRequest request{m_dir / pName, pCompress, {.JpegQuality = 70}, pJobs};
         request.Cache = pCache;
         Quiet quiet;
         EXPECT_EQ(veldrin::Convert(request, pEntries, quiet), ConversionResult::Completed);

@@ -727,15 +727,13 @@ void MainWindow::onConvert() {
     ConversionRequest request;
     request.OutputPath = ToPath(path);
     request.CompFlag = compressBox->isChecked();
-    request.JpegQuality = CurrentOptions().JpegQuality;
-    request.Mode = CurrentOptions().Mode;
+    request.Options = CurrentOptions();
     request.Cache = m_cache.get();  // what the preview and the sizes encoded is not encoded again
     m_listResourceItems.ClearFailures();
     m_model->Refresh();
     statusBar->clearMessage();
     ShowResultField(false);
-    auto worker =
-        std::make_unique<ConversionWorker>(*this, request, m_listResourceItems.Snapshot(request.BitmapOptions()));
+    auto worker = std::make_unique<ConversionWorker>(*this, request, m_listResourceItems.Snapshot(request.Options));
     m_latestWorker = worker.get();
     m_listWorkers.push_back(std::move(worker));
     m_latestWorker->Start();
