@@ -70,7 +70,7 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
     BitmapSource fromCache;
     if (pRequest.Cache != nullptr) {
         fromCache = [&pRequest](const ImageEntry& pEntry, const std::stop_token& pStop) {
-            return pRequest.Cache->Get(pEntry.FileName, pEntry.Options.value_or(pRequest.Options), pStop);
+            return pRequest.Cache->Get(pEntry.FileName, WithOwnEncoding(pRequest.Options, pEntry.OwnEncoding), pStop);
         };
     }
     try {

@@ -19,7 +19,7 @@ namespace veldrin {
 struct ConversionRequest {
     std::filesystem::path OutputPath;  // "-": standard output
     bool CompFlag = false;
-    EncodingOptions Options;  // every image's, unless an entry carries its own
+    EncodingOptions Options;  // every image's; an entry's own encoding replaces Mode (WithOwnEncoding)
     unsigned Jobs = 0;        // image-preparation threads; 0 means one per core
     // Bitmaps encoded earlier (for a preview or a size) are taken from here
     // and what is missing is encoded and kept; the movie is byte for byte the
@@ -27,8 +27,8 @@ struct ConversionRequest {
     BitmapCache* Cache = nullptr;
 };
 
-// One list entry as the conversion sees it (FileName, InstanceName): a
-// snapshot, so the list may change while a conversion runs.
+// One list entry as the conversion sees it (FileName, InstanceName, its own
+// encoding if any): a snapshot, so the list may change while a conversion runs.
 using ConversionEntry = ImageEntry;
 
 // How a conversion talks to its front end. Calls come from the converting

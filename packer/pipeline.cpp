@@ -128,9 +128,9 @@ private:
             if (m_source) {
                 return {AssembleImageSymbol(*m_source(entry, m_stop), entry.InstanceName, ids), nullptr};
             }
-            return {
-                BuildImageSymbol(entry.FileName, entry.InstanceName, entry.Options.value_or(m_options), ids, m_stop),
-                nullptr};
+            return {BuildImageSymbol(entry.FileName, entry.InstanceName, WithOwnEncoding(m_options, entry.OwnEncoding),
+                                     ids, m_stop),
+                    nullptr};
         } catch (...) {
             return {ImageSymbol{}, std::current_exception()};
         }
@@ -165,8 +165,8 @@ bool AddInline(Packer& pPacker, std::span<const ImageEntry> pEntries,
             pPacker.AppendImageSymbol(
                 AssembleImageSymbol(*pSource(entry, pStop), entry.InstanceName, pPacker.NextImageIds()));
         } else {
-            pPacker.AddImageWithAlpha(entry.FileName, entry.InstanceName, entry.Options.value_or(pPacker.Options()),
-                                      pStop);
+            pPacker.AddImageWithAlpha(entry.FileName, entry.InstanceName,
+                                      WithOwnEncoding(pPacker.Options(), entry.OwnEncoding), pStop);
         }
         if (!pAfterEach(i + 1)) {
             return false;

@@ -16,7 +16,9 @@ namespace veldrin {
 struct ImageEntry {
     std::filesystem::path FileName;
     std::u16string InstanceName;
-    std::optional<EncodingOptions> Options = std::nullopt;  // this image's own; else the packer's
+    // This image's own encoding, replacing the packer's (WithOwnEncoding);
+    // its quality and keeping of JPEG files stay the packer's.
+    std::optional<Encoding> OwnEncoding = std::nullopt;
 };
 
 // Adds every entry to pPacker in list order. Up to pJobs images are prepared

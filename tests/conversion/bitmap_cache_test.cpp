@@ -77,8 +77,8 @@ TEST_F(Cache, EntriesOwnEncodingsAreCachedUnderTheirOwnOptions) {
     png.Mode = Encoding::Png;
     EncodingOptions lossless = png;
     lossless.Mode = Encoding::Lossless;
-    entries[0].Options = png;
-    entries[5].Options = lossless;
+    entries[0].OwnEncoding = Encoding::Png;  // the request's quality, 70, stays theirs
+    entries[5].OwnEncoding = Encoding::Lossless;
     for (const unsigned jobs : {1u, 3u}) {
         BitmapCache cache;
         const auto cold = Convert(entries, false, jobs, nullptr);

@@ -733,7 +733,7 @@ void MainWindow::onConvert() {
     m_model->Refresh();
     statusBar->clearMessage();
     ShowResultField(false);
-    auto worker = std::make_unique<ConversionWorker>(*this, request, m_listResourceItems.Snapshot(request.Options));
+    auto worker = std::make_unique<ConversionWorker>(*this, request, m_listResourceItems.Snapshot());
     m_latestWorker = worker.get();
     m_listWorkers.push_back(std::move(worker));
     m_latestWorker->Start();
