@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstddef>
+#include <optional>
 #include <set>
+#include <string>
 #include <string_view>
-#include <utility>
 
 namespace veldrin {
 
@@ -114,15 +116,21 @@ int ParseNumber(const std::string& pOption, std::string_view pText, int pLow, in
     return value;
 }
 
-Encoding ParseEncoding(const std::string& pOption, std::string_view pText) {
-    static constexpr std::pair<std::string_view, Encoding> kNames[] = {
-        {"jpeg", Encoding::Jpeg}, {"lossless", Encoding::Lossless}, {"png", Encoding::Png}, {"auto", Encoding::Auto}};
-    for (const auto& [name, encoding] : kNames) {
-        if (pText == name) {
-            return encoding;
-        }
+// "jpeg, lossless, png or auto": every encoding's word, in kEncodings' order.
+std::string EncodingWords() {
+    std::string words;
+    for (std::size_t i = 0; i < kEncodings.size(); ++i) {
+        words += i == 0 ? "" : i + 1 < kEncodings.size() ? ", " : " or ";
+        words += EncodingKey(kEncodings[i]);
     }
-    throw UsageError(pOption + " takes jpeg, lossless, png or auto, not '" + std::string(pText) + "'");
+    return words;
+}
+
+Encoding ParseEncoding(const std::string& pOption, std::string_view pText) {
+    if (const std::optional<Encoding> encoding = EncodingFromKey(pText)) {
+        return *encoding;
+    }
+    throw UsageError(pOption + " takes " + EncodingWords() + ", not '" + std::string(pText) + "'");
 }
 
 [[noreturn]] void Unknown(std::string_view pArgument, int pOptopt) {
