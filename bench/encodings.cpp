@@ -2,7 +2,7 @@
 // set of images (a folder's PNG, JPEG and GIF files, any depth). Prints
 // Markdown tables (docs/encodings.md holds a run):
 //   - bitmap tag bytes and mean error for JPEG, lossless, PNG and automatic at
-//     quality N (default 80);
+//     quality N (default: veldrin-pack's);
 //   - automatic at margins of 0 to 50 %, to choose the margin;
 //   - JPEG colour at 4:2:0 against 4:4:4 at high qualities, to choose where
 //     full chroma starts.
@@ -174,7 +174,7 @@ void PrintTables(const std::vector<SetFigures>& pSets, std::int32_t pQuality) {
 }  // namespace
 
 int Run(int pArgc, char** pArgv) {
-    std::int32_t quality = 80;
+    std::int32_t quality = kDefaultJpegQuality;
     std::vector<SetFigures> sets;
     for (int i = 1; i < pArgc; ++i) {
         const std::string argument = pArgv[i];

@@ -12,39 +12,58 @@
 
 namespace veldrin {
 
-const char* const kUsage =
-    "usage: veldrin-pack [OPTION]... -o OUT.swf [IMAGE|FOLDER]...\n"
-    "       veldrin-pack --list [--json] MOVIE.swf\n"
-    "\n"
-    "Packs PNG, JPEG and GIF images into one SWF movie, each placed under its file\n"
-    "name without the extension, in the order given. A folder gives its PNG, JPEG\n"
-    "and GIF files (by extension, any case), recursively, in byte order of path.\n"
-    "\n"
-    "  -o, --output=OUT.swf     the movie to write (replaced only when packing succeeds;\n"
-    "                           '-': standard output)\n"
-    "  -c, --compress           zlib-compress the movie (CWS)\n"
-    "  -q, --quality=N          JPEG quality, 0 to 100 (default 80); above 80 the\n"
-    "                           colour keeps full chroma (4:4:4)\n"
-    "      --encoding=KIND      how images are stored: jpeg (JPEG colour and an alpha\n"
-    "                           plane; default), lossless (exact bitmap), png (exact,\n"
-    "                           one PNG), auto (per image: lossless unless it costs\n"
-    "                           more than 20% over JPEG)\n"
-    "      --keep-jpeg          store baseline JPEG files as they are (metadata\n"
-    "                           dropped); others are encoded, with a warning\n"
-    "  -j, --jobs=N             images prepared at once (default: one per core)\n"
-    "  -T, --files-from=LIST    read images from LIST ('-': standard input), one per\n"
-    "                           line; a line NAME<TAB>PATH also gives the name\n"
-    "  -0, --null               the lists are NUL-separated\n"
-    "      --manifest=FILE.json describe every packed image in FILE.json\n"
-    "      --strict             warnings are errors: nothing is packed\n"
-    "  -v, --verbose            also note names that are not plain identifiers\n"
-    "      --quiet              no progress line\n"
-    "  -l, --list=MOVIE.swf     list a movie's named placements and their bitmaps\n"
-    "      --json               with --list: as JSON\n"
-    "  -h, --help               show this help\n"
-    "  -V, --version            show the versions of Veldrin and its libraries\n"
-    "\n"
-    "Exit status: 0 success, 1 failure, 2 usage error.\n";
+namespace {
+
+// The default quality and the automatic margin are the packer's, not copies.
+std::string UsageText() {
+    std::string text =
+        "usage: veldrin-pack [OPTION]... -o OUT.swf [IMAGE|FOLDER]...\n"
+        "       veldrin-pack --list [--json] MOVIE.swf\n"
+        "\n"
+        "Packs PNG, JPEG and GIF images into one SWF movie, each placed under its file\n"
+        "name without the extension, in the order given. A folder gives its PNG, JPEG\n"
+        "and GIF files (by extension, any case), recursively, in byte order of path.\n"
+        "\n"
+        "  -o, --output=OUT.swf     the movie to write (replaced only when packing succeeds;\n"
+        "                           '-': standard output)\n"
+        "  -c, --compress           zlib-compress the movie (CWS)\n"
+        "  -q, --quality=N          JPEG quality, 0 to 100 (default ";
+    text += std::to_string(kDefaultJpegQuality);
+    text +=
+        "); above 80 the\n"
+        "                           colour keeps full chroma (4:4:4)\n"
+        "      --encoding=KIND      how images are stored: jpeg (JPEG colour and an alpha\n"
+        "                           plane; default), lossless (exact bitmap), png (exact,\n"
+        "                           one PNG), auto (per image: lossless unless it costs\n"
+        "                           more than ";
+    text += std::to_string(kLosslessMarginPercent);
+    text +=
+        "% over JPEG)\n"
+        "      --keep-jpeg          store baseline JPEG files as they are (metadata\n"
+        "                           dropped); others are encoded, with a warning\n"
+        "  -j, --jobs=N             images prepared at once (default: one per core)\n"
+        "  -T, --files-from=LIST    read images from LIST ('-': standard input), one per\n"
+        "                           line; a line NAME<TAB>PATH also gives the name\n"
+        "  -0, --null               the lists are NUL-separated\n"
+        "      --manifest=FILE.json describe every packed image in FILE.json\n"
+        "      --strict             warnings are errors: nothing is packed\n"
+        "  -v, --verbose            also note names that are not plain identifiers\n"
+        "      --quiet              no progress line\n"
+        "  -l, --list=MOVIE.swf     list a movie's named placements and their bitmaps\n"
+        "      --json               with --list: as JSON\n"
+        "  -h, --help               show this help\n"
+        "  -V, --version            show the versions of Veldrin and its libraries\n"
+        "\n"
+        "Exit status: 0 success, 1 failure, 2 usage error.\n";
+    return text;
+}
+
+}  // namespace
+
+const std::string& Usage() {
+    static const std::string text = UsageText();
+    return text;
+}
 
 namespace {
 
