@@ -2,7 +2,7 @@
 // set of images (a folder's PNG, JPEG and GIF files, any depth). Prints
 // Markdown tables (docs/encodings.md holds a run):
 //   - bitmap tag bytes and mean error for JPEG, lossless, PNG and automatic at
-//     quality N (default 80);
+//     quality N (default: veldrin-pack's);
 //   - automatic at margins of 0 to 50 %, to choose the margin;
 //   - JPEG colour at 4:2:0 against 4:4:4 at high qualities, to choose where
 //     full chroma starts.
@@ -22,6 +22,7 @@
 #include "base/error.h"
 #include "imaging/imaging.h"
 #include "packer/bitmap_readback.h"
+#include "packer/encoding_options.h"
 #include "packer/packer.h"
 
 namespace veldrin::bench {
@@ -61,15 +62,15 @@ EncodingOptions Options(Encoding pMode, std::int32_t pQuality) {
     return options;
 }
 
-constexpr Encoding kModes[] = {Encoding::Jpeg, Encoding::Lossless, Encoding::Png, Encoding::Auto};
-constexpr const char* kModeNames[] = {"jpeg", "lossless", "png", "auto"};
+// Measure takes the JPEG, lossless and PNG bitmaps by their place in kEncodings.
+static_assert(kEncodings[0] == Encoding::Jpeg && kEncodings[1] == Encoding::Lossless && kEncodings[2] == Encoding::Png);
 constexpr int kMargins[] = {0, 5, 10, 20, 30, 50};
 constexpr int kChromaQualities[] = {80, 85, 90, 92, 95, 98, 100};
 
 struct SetFigures {
     std::string Name;
     std::size_t Images = 0;
-    Figure Modes[4];
+    Figure Modes[kEncodings.size()];
     Figure Margins[std::size(kMargins)];
     std::size_t LosslessChosen[std::size(kMargins)] = {};
     Figure Half[std::size(kChromaQualities)];
@@ -118,10 +119,10 @@ SetFigures Measure(const std::filesystem::path& pFolder, std::int32_t pQuality) 
         }
         PremultiplyAlpha(source);
         ++set.Images;
-        EncodedBitmap bitmaps[4];
-        RgbaImage shown[4];
-        for (std::size_t m = 0; m < 4; ++m) {
-            bitmaps[m] = EncodeBitmap(file, Options(kModes[m], pQuality));
+        EncodedBitmap bitmaps[kEncodings.size()];
+        RgbaImage shown[kEncodings.size()];
+        for (std::size_t m = 0; m < kEncodings.size(); ++m) {
+            bitmaps[m] = EncodeBitmap(file, Options(kEncodings[m], pQuality));
             shown[m] = DecodeEncodedBitmap(bitmaps[m], file.string());
             set.Modes[m].Add(bitmaps[m].Body.size(), shown[m], source);
         }
@@ -134,8 +135,9 @@ SetFigures Measure(const std::filesystem::path& pFolder, std::int32_t pQuality) 
 
 void PrintTables(const std::vector<SetFigures>& pSets, std::int32_t pQuality) {
     std::printf("### Bitmap bytes and mean error at quality %d\n\n| set | images |", pQuality);
-    for (const char* name : kModeNames) {
-        std::printf(" %s bytes | %s error |", name, name);
+    for (const Encoding mode : kEncodings) {
+        const std::string name(EncodingKey(mode));
+        std::printf(" %s bytes | %s error |", name.c_str(), name.c_str());
     }
     std::printf("\n|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const SetFigures& set : pSets) {
@@ -172,7 +174,7 @@ void PrintTables(const std::vector<SetFigures>& pSets, std::int32_t pQuality) {
 }  // namespace
 
 int Run(int pArgc, char** pArgv) {
-    std::int32_t quality = 80;
+    std::int32_t quality = kDefaultJpegQuality;
     std::vector<SetFigures> sets;
     for (int i = 1; i < pArgc; ++i) {
         const std::string argument = pArgv[i];

@@ -84,7 +84,8 @@ Run ConvertStoppingAt(const std::filesystem::path& pImage, const std::filesystem
     Clock::time_point ended;
     const Clock::time_point start = Clock::now();
     std::thread worker([&] {
-        run.Stopped = Convert({pOut, true, 80, 1}, {{pImage, u"large"}}, reporter) == ConversionResult::Stopped;
+        run.Stopped =
+            Convert({pOut, true, {.JpegQuality = 80}, 1}, {{pImage, u"large"}}, reporter) == ConversionResult::Stopped;
         ended = Clock::now();
     });
     if (pAt >= 0) {

@@ -91,7 +91,7 @@ int Run(int pArgc, char** pArgv) {
     try {
         switch (options.Command) {
         case Action::Help:
-            std::cout << kUsage;
+            std::cout << Usage();
             return 0;
         case Action::Version:
             PrintVersions();

@@ -4,45 +4,66 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstddef>
+#include <optional>
 #include <set>
+#include <string>
 #include <string_view>
-#include <utility>
 
 namespace veldrin {
 
-const char* const kUsage =
-    "usage: veldrin-pack [OPTION]... -o OUT.swf [IMAGE|FOLDER]...\n"
-    "       veldrin-pack --list [--json] MOVIE.swf\n"
-    "\n"
-    "Packs PNG, JPEG and GIF images into one SWF movie, each placed under its file\n"
-    "name without the extension, in the order given. A folder gives its PNG, JPEG\n"
-    "and GIF files (by extension, any case), recursively, in byte order of path.\n"
-    "\n"
-    "  -o, --output=OUT.swf     the movie to write (replaced only when packing succeeds;\n"
-    "                           '-': standard output)\n"
-    "  -c, --compress           zlib-compress the movie (CWS)\n"
-    "  -q, --quality=N          JPEG quality, 0 to 100 (default 80); above 80 the\n"
-    "                           colour keeps full chroma (4:4:4)\n"
-    "      --encoding=KIND      how images are stored: jpeg (JPEG colour and an alpha\n"
-    "                           plane; default), lossless (exact bitmap), png (exact,\n"
-    "                           one PNG), auto (per image: lossless unless it costs\n"
-    "                           more than 20% over JPEG)\n"
-    "      --keep-jpeg          store baseline JPEG files as they are (metadata\n"
-    "                           dropped); others are encoded, with a warning\n"
-    "  -j, --jobs=N             images prepared at once (default: one per core)\n"
-    "  -T, --files-from=LIST    read images from LIST ('-': standard input), one per\n"
-    "                           line; a line NAME<TAB>PATH also gives the name\n"
-    "  -0, --null               the lists are NUL-separated\n"
-    "      --manifest=FILE.json describe every packed image in FILE.json\n"
-    "      --strict             warnings are errors: nothing is packed\n"
-    "  -v, --verbose            also note names that are not plain identifiers\n"
-    "      --quiet              no progress line\n"
-    "  -l, --list=MOVIE.swf     list a movie's named placements and their bitmaps\n"
-    "      --json               with --list: as JSON\n"
-    "  -h, --help               show this help\n"
-    "  -V, --version            show the versions of Veldrin and its libraries\n"
-    "\n"
-    "Exit status: 0 success, 1 failure, 2 usage error.\n";
+namespace {
+
+// The default quality and the automatic margin are the packer's, not copies.
+std::string UsageText() {
+    std::string text =
+        "usage: veldrin-pack [OPTION]... -o OUT.swf [IMAGE|FOLDER]...\n"
+        "       veldrin-pack --list [--json] MOVIE.swf\n"
+        "\n"
+        "Packs PNG, JPEG and GIF images into one SWF movie, each placed under its file\n"
+        "name without the extension, in the order given. A folder gives its PNG, JPEG\n"
+        "and GIF files (by extension, any case), recursively, in byte order of path.\n"
+        "\n"
+        "  -o, --output=OUT.swf     the movie to write (replaced only when packing succeeds;\n"
+        "                           '-': standard output)\n"
+        "  -c, --compress           zlib-compress the movie (CWS)\n"
+        "  -q, --quality=N          JPEG quality, 0 to 100 (default ";
+    text += std::to_string(kDefaultJpegQuality);
+    text +=
+        "); above 80 the\n"
+        "                           colour keeps full chroma (4:4:4)\n"
+        "      --encoding=KIND      how images are stored: jpeg (JPEG colour and an alpha\n"
+        "                           plane; default), lossless (exact bitmap), png (exact,\n"
+        "                           one PNG), auto (per image: lossless unless it costs\n"
+        "                           more than ";
+    text += std::to_string(kLosslessMarginPercent);
+    text +=
+        "% over JPEG)\n"
+        "      --keep-jpeg          store baseline JPEG files as they are (metadata\n"
+        "                           dropped); others are encoded, with a warning\n"
+        "  -j, --jobs=N             images prepared at once (default: one per core)\n"
+        "  -T, --files-from=LIST    read images from LIST ('-': standard input), one per\n"
+        "                           line; a line NAME<TAB>PATH also gives the name\n"
+        "  -0, --null               the lists are NUL-separated\n"
+        "      --manifest=FILE.json describe every packed image in FILE.json\n"
+        "      --strict             warnings are errors: nothing is packed\n"
+        "  -v, --verbose            also note names that are not plain identifiers\n"
+        "      --quiet              no progress line\n"
+        "  -l, --list=MOVIE.swf     list a movie's named placements and their bitmaps\n"
+        "      --json               with --list: as JSON\n"
+        "  -h, --help               show this help\n"
+        "  -V, --version            show the versions of Veldrin and its libraries\n"
+        "\n"
+        "Exit status: 0 success, 1 failure, 2 usage error.\n";
+    return text;
+}
+
+}  // namespace
+
+const std::string& Usage() {
+    static const std::string text = UsageText();
+    return text;
+}
 
 namespace {
 
@@ -114,15 +135,21 @@ int ParseNumber(const std::string& pOption, std::string_view pText, int pLow, in
     return value;
 }
 
-Encoding ParseEncoding(const std::string& pOption, std::string_view pText) {
-    static constexpr std::pair<std::string_view, Encoding> kNames[] = {
-        {"jpeg", Encoding::Jpeg}, {"lossless", Encoding::Lossless}, {"png", Encoding::Png}, {"auto", Encoding::Auto}};
-    for (const auto& [name, encoding] : kNames) {
-        if (pText == name) {
-            return encoding;
-        }
+// "jpeg, lossless, png or auto": every encoding's word, in kEncodings' order.
+std::string EncodingWords() {
+    std::string words;
+    for (std::size_t i = 0; i < kEncodings.size(); ++i) {
+        words += i == 0 ? "" : i + 1 < kEncodings.size() ? ", " : " or ";
+        words += EncodingKey(kEncodings[i]);
     }
-    throw UsageError(pOption + " takes jpeg, lossless, png or auto, not '" + std::string(pText) + "'");
+    return words;
+}
+
+Encoding ParseEncoding(const std::string& pOption, std::string_view pText) {
+    if (const std::optional<Encoding> encoding = EncodingFromKey(pText)) {
+        return *encoding;
+    }
+    throw UsageError(pOption + " takes " + EncodingWords() + ", not '" + std::string(pText) + "'");
 }
 
 [[noreturn]] void Unknown(std::string_view pArgument, int pOptopt) {
@@ -195,13 +222,13 @@ private:
             o.Request.CompFlag = true;
             break;
         case 'q':
-            o.Request.JpegQuality = ParseNumber(spelling, optarg, 0, 100);
+            o.Request.Options.JpegQuality = ParseNumber(spelling, optarg, 0, 100);
             break;
         case kEncoding:
-            o.Request.Mode = ParseEncoding(spelling, optarg);
+            o.Request.Options.Mode = ParseEncoding(spelling, optarg);
             break;
         case kKeepJpeg:
-            o.Request.KeepJpeg = true;
+            o.Request.Options.KeepJpeg = true;
             break;
         case 'j':
             o.Request.Jobs = static_cast<unsigned>(ParseNumber(spelling, optarg, 1, 256));

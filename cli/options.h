@@ -45,6 +45,7 @@ struct Options {
 // Throws UsageError. Stops at --help or --version.
 Options ParseOptions(int pArgc, char** pArgv);
 
-extern const char* const kUsage;
+// What --help prints.
+const std::string& Usage();
 
 }  // namespace veldrin

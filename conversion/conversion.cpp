@@ -61,16 +61,14 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
     // sees it only once it is whole (Commit), and any way out before that
     // removes the temporary file.
     OutputStream output(pRequest.OutputPath, stop);
-    Packer packer(pRequest.CompFlag, pRequest.BitmapOptions(), output);
+    Packer packer(pRequest.CompFlag, pRequest.Options, output);
     // After a stop nothing more is reported and nothing written.
     std::size_t done = 0;
     bool completed = false;
     BitmapSource fromCache;
     if (pRequest.Cache != nullptr) {
-        fromCache = [&pRequest, options = pRequest.BitmapOptions()](const ImageEntry& pEntry,
-                                                                    const std::stop_token& pStop) {
-            return pRequest.Cache->Get(pEntry.FileName, pEntry.Options.value_or(options), pStop);
-        };
+        fromCache = [&pRequest](const std::filesystem::path& pFile, const EncodingOptions& pOptions,
+                                const std::stop_token& pStop) { return pRequest.Cache->Get(pFile, pOptions, pStop); };
     }
     try {
         completed = AddImages(

@@ -9,6 +9,7 @@
 
 #include "base/error.h"
 #include "conversion/bitmap_cache.h"
+#include "packer/encoding_options.h"
 #include "packer/output_file.h"  // WriteOutputFile, for a movie's companion files (a manifest) too
 #include "packer/pipeline.h"
 
@@ -18,26 +19,16 @@ namespace veldrin {
 struct ConversionRequest {
     std::filesystem::path OutputPath;  // "-": standard output
     bool CompFlag = false;
-    std::int32_t JpegQuality = 80;
-    unsigned Jobs = 0;               // image-preparation threads; 0 means one per core
-    Encoding Mode = Encoding::Jpeg;  // an entry's own options take its place
-    bool KeepJpeg = false;
+    EncodingOptions Options;  // every image's; an entry's own encoding replaces Mode (WithOwnEncoding)
+    unsigned Jobs = 0;        // image-preparation threads; 0 means one per core
     // Bitmaps encoded earlier (for a preview or a size) are taken from here
     // and what is missing is encoded and kept; the movie is byte for byte the
     // one made without it. Not owned; may be null.
     BitmapCache* Cache = nullptr;
-
-    EncodingOptions BitmapOptions() const {
-        EncodingOptions options;
-        options.JpegQuality = JpegQuality;
-        options.Mode = Mode;
-        options.KeepJpeg = KeepJpeg;
-        return options;
-    }
 };
 
-// One list entry as the conversion sees it (FileName, InstanceName): a
-// snapshot, so the list may change while a conversion runs.
+// One list entry as the conversion sees it (FileName, InstanceName, its own
+// encoding if any): a snapshot, so the list may change while a conversion runs.
 using ConversionEntry = ImageEntry;
 
 // How a conversion talks to its front end. Calls come from the converting

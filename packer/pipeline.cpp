@@ -34,18 +34,17 @@ struct Prepared {
     std::exception_ptr Failure;
 };
 
-// The bitmaps when no source is given: encoded here, by the entry's own
-// options or else the packer's.
-BitmapSource EncoderSource(const EncodingOptions& pOptions) {
-    return [pOptions](const ImageEntry& pEntry, const std::stop_token& pStop) {
-        return std::make_shared<const EncodedBitmap>(
-            EncodeBitmap(pEntry.FileName, pEntry.Options.value_or(pOptions), pStop));
-    };
+// The bitmaps when no source is given: encoded here.
+std::shared_ptr<const EncodedBitmap> Encoded(const std::filesystem::path& pFile, const EncodingOptions& pOptions,
+                                             const std::stop_token& pStop) {
+    return std::make_shared<const EncodedBitmap>(EncodeBitmap(pFile, pOptions, pStop));
 }
 
-ImageSymbol SymbolOf(const ImageEntry& pEntry, const BitmapSource& pSource, const ImageIds& pIds,
-                     const std::stop_token& pStop) {
-    const std::shared_ptr<const EncodedBitmap> bitmap = pSource(pEntry, pStop);
+// The one place where an entry's own encoding meets the packer's options.
+ImageSymbol SymbolOf(const ImageEntry& pEntry, const EncodingOptions& pOptions, const BitmapSource& pSource,
+                     const ImageIds& pIds, const std::stop_token& pStop) {
+    const std::shared_ptr<const EncodedBitmap> bitmap =
+        pSource(pEntry.FileName, WithOwnEncoding(pOptions, pEntry.OwnEncoding), pStop);
     try {
         return AssembleImageSymbol(*bitmap, pEntry.InstanceName, pIds);
     } catch (const std::bad_alloc&) {
@@ -65,6 +64,7 @@ public:
                    const BitmapSource& pSource)
         : m_entries(pEntries),
           m_stop(std::move(pStop)),
+          m_options(pPacker.Options()),
           m_source(pSource),
           m_iFirstId(pPacker.Count()),
           m_iFirstDepth(pPacker.Depth()),
@@ -146,7 +146,7 @@ private:
         const ImageEntry& entry = m_entries[pIndex];
         const ImageIds ids = ImageIdsAt(m_iFirstId, m_iFirstDepth, pIndex);
         try {
-            return {SymbolOf(entry, m_source, ids, m_stop), nullptr};
+            return {SymbolOf(entry, m_options, m_source, ids, m_stop), nullptr};
         } catch (...) {
             return {ImageSymbol{}, std::current_exception()};
         }
@@ -154,6 +154,7 @@ private:
 
     std::span<const ImageEntry> m_entries;
     const std::stop_token m_stop;
+    const EncodingOptions m_options;
     const BitmapSource& m_source;
     const std::int32_t m_iFirstId;
     const std::int32_t m_iFirstDepth;
@@ -175,7 +176,7 @@ bool AddInline(Packer& pPacker, std::span<const ImageEntry> pEntries,
                const BitmapSource& pSource) {
     for (std::size_t i = 0; i < pEntries.size(); ++i) {
         pPacker.CheckRoomFor(pEntries[i].FileName);
-        pPacker.AppendImageSymbol(SymbolOf(pEntries[i], pSource, pPacker.NextImageIds(), pStop));
+        pPacker.AppendImageSymbol(SymbolOf(pEntries[i], pPacker.Options(), pSource, pPacker.NextImageIds(), pStop));
         if (!pAfterEach(i + 1)) {
             return false;
         }
@@ -190,7 +191,7 @@ unsigned DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()
 bool AddImages(Packer& pPacker, std::span<const ImageEntry> pEntries, unsigned pJobs,
                const std::function<bool(std::size_t)>& pAfterEach, std::stop_token pStop, const BitmapSource& pSource) {
     const unsigned jobs = pJobs == 0 ? DefaultJobs() : pJobs;
-    const BitmapSource source = pSource ? pSource : EncoderSource(pPacker.Options());
+    const BitmapSource source = pSource ? pSource : BitmapSource(Encoded);
     if (jobs == 1 || pEntries.size() < 2) {
         return AddInline(pPacker, pEntries, pAfterEach, pStop, source);
     }

@@ -16,7 +16,9 @@ namespace veldrin {
 struct ImageEntry {
     std::filesystem::path FileName;
     std::u16string InstanceName;
-    std::optional<EncodingOptions> Options = std::nullopt;  // this image's own; else the packer's
+    // This image's own encoding, replacing the packer's (WithOwnEncoding);
+    // its quality and keeping of JPEG files stay the packer's.
+    std::optional<Encoding> OwnEncoding = std::nullopt;
 };
 
 // Adds every entry to pPacker in list order. Up to pJobs images are prepared
@@ -30,10 +32,12 @@ struct ImageEntry {
 // Once pStop is requested, every thread leaves the image in hand at its next
 // row or step and veldrin::Stopped is thrown, the images before it added.
 // Each entry's bitmap comes from pSource (say, a cache of bitmaps encoded
-// earlier, which encodes what it lacks), called from any of the threads; the
-// symbols are assembled here. Without one, each bitmap is encoded here
-// (EncodeBitmap), by the entry's own options or else the packer's.
-using BitmapSource = std::function<std::shared_ptr<const EncodedBitmap>(const ImageEntry&, const std::stop_token&)>;
+// earlier, which encodes what it lacks), called from any of the threads with
+// the entry's file and its options (the packer's, with the entry's own
+// encoding in their place); the symbols are assembled here. Without one, each
+// bitmap is encoded here (EncodeBitmap).
+using BitmapSource = std::function<std::shared_ptr<const EncodedBitmap>(
+    const std::filesystem::path&, const EncodingOptions&, const std::stop_token&)>;
 bool AddImages(Packer& pPacker, std::span<const ImageEntry> pEntries, unsigned pJobs,
                const std::function<bool(std::size_t)>& pAfterEach, std::stop_token pStop = {},
                const BitmapSource& pSource = {});

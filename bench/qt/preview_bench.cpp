@@ -188,7 +188,7 @@ int Run(const std::filesystem::path& pIcons, const std::filesystem::path& pPhoto
     Print("warm_convert_seconds", Seconds(clock));
 
     // The same list and quality, no cache: what Convert costs from scratch.
-    ConversionRequest request{pOut / "preview-cold.swf", false, 70, 0};
+    ConversionRequest request{pOut / "preview-cold.swf", false, {.JpegQuality = 70}, 0};
     Quiet quiet;
     clock.restart();
     Convert(request, window.Items().Snapshot(), quiet);

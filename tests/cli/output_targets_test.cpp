@@ -183,7 +183,7 @@ int ConvertAndReport(const std::string& pTarget, const std::vector<path>& pInput
     }
     QuietReporter reporter;
     try {
-        Convert({pTarget, false, 80, 1}, entries, reporter);
+        Convert({pTarget, false, {.JpegQuality = 80}, 1}, entries, reporter);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

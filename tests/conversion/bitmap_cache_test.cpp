@@ -46,7 +46,7 @@ protected:
     }
     std::vector<std::uint8_t> Convert(const std::vector<ConversionEntry>& pEntries, bool pCompress, unsigned pJobs,
                                       BitmapCache* pCache, const std::string& pName = "out.swf") {
-        ConversionRequest request{m_dir / pName, pCompress, 70, pJobs};
+        ConversionRequest request{m_dir / pName, pCompress, {.JpegQuality = 70}, pJobs};
         request.Cache = pCache;
         Quiet quiet;
         EXPECT_EQ(veldrin::Convert(request, pEntries, quiet), ConversionResult::Completed);
@@ -77,8 +77,8 @@ TEST_F(Cache, EntriesOwnEncodingsAreCachedUnderTheirOwnOptions) {
     png.Mode = Encoding::Png;
     EncodingOptions lossless = png;
     lossless.Mode = Encoding::Lossless;
-    entries[0].Options = png;
-    entries[5].Options = lossless;
+    entries[0].OwnEncoding = Encoding::Png;  // the request's quality, 70, stays theirs
+    entries[5].OwnEncoding = Encoding::Lossless;
     for (const unsigned jobs : {1u, 3u}) {
         BitmapCache cache;
         const auto cold = Convert(entries, false, jobs, nullptr);

@@ -49,7 +49,7 @@ protected:
         return entries;
     }
     ConversionRequest Request(const std::string& pName, unsigned pJobs = 0) const {
-        return {m_dir / pName, false, 80, pJobs};
+        return {m_dir / pName, false, {.JpegQuality = 80}, pJobs};
     }
     std::size_t FileCount() const {
         return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(m_dir.Path()), {}));
@@ -161,7 +161,7 @@ TEST_F(Conversion, FileIsTheMoviePackedInMemory) {
         for (unsigned jobs : {1u, 2u, 8u}) {
             RecordingReporter reporter;
             MovieSummary summary;
-            Convert({m_dir / "out.swf", compress, 80, jobs}, entries, reporter, summary);
+            Convert({m_dir / "out.swf", compress, {.JpegQuality = 80}, jobs}, entries, reporter, summary);
             EXPECT_EQ(ReadFile(m_dir / "out.swf"), expected) << jobs << " jobs, compress " << compress;
             EXPECT_EQ(summary.FileBytes, expected.size());
         }

@@ -39,7 +39,7 @@ protected:
     std::string ConvertError(const std::vector<ConversionEntry>& pEntries, const std::filesystem::path& pTarget) {
         QuietReporter reporter;
         try {
-            Convert({pTarget, true, 80, 2}, pEntries, reporter);
+            Convert({pTarget, true, {.JpegQuality = 80}, 2}, pEntries, reporter);
         } catch (const Error& e) {
             return e.what();
         }
@@ -152,7 +152,7 @@ TEST_F(Faults, StreamedMovieRefusedPartWay) {
                 ::setrlimit(RLIMIT_FSIZE, &limit);
                 QuietReporter reporter;
                 try {
-                    Convert({m_dir / "out.swf", compress, 90, 2}, entries, reporter);
+                    Convert({m_dir / "out.swf", compress, {.JpegQuality = 90}, 2}, entries, reporter);
                 } catch (const EntryError&) {
                     ::_exit(3);
                 } catch (const Error& e) {
@@ -219,7 +219,7 @@ TEST_F(Faults, OutOfMemoryNamesTheImage) {
         ::setrlimit(RLIMIT_AS, &limit);
         QuietReporter reporter;
         try {
-            Convert({m_dir / "out.swf", false, 80, 1}, {{big, u"big"}}, reporter);
+            Convert({m_dir / "out.swf", false, {.JpegQuality = 80}, 1}, {{big, u"big"}}, reporter);
         } catch (const Error& e) {
             const bool named = std::string(e.what()) == big.string() + ": not enough memory to convert this image";
             ::_exit(named ? 0 : 2);
@@ -241,8 +241,8 @@ TEST_F(Faults, TwoConversionsToTheSameTargetAtOnce) {
     const std::vector<ConversionEntry> second = {{m_dir / "b.png", u"b"}, {m_dir / "a.png", u"a"}};
     QuietReporter r1, r2;
     for (int round = 0; round < 10; ++round) {
-        std::thread t1([&] { Convert({m_dir / "same.swf", false, 80, 1}, first, r1); });
-        std::thread t2([&] { Convert({m_dir / "same.swf", false, 80, 1}, second, r2); });
+        std::thread t1([&] { Convert({m_dir / "same.swf", false, {.JpegQuality = 80}, 1}, first, r1); });
+        std::thread t2([&] { Convert({m_dir / "same.swf", false, {.JpegQuality = 80}, 1}, second, r2); });
         t1.join();
         t2.join();
         const Bytes result = ReadFile(m_dir / "same.swf");
@@ -281,7 +281,7 @@ TEST_F(Faults, TooManyImagesAreRefusedBeforeAnyIsRead) {
     for (unsigned jobs : {1u, 2u}) {
         QuietReporter reporter;
         try {
-            Convert({m_dir / "out.swf", false, 80, jobs}, entries, reporter);
+            Convert({m_dir / "out.swf", false, {.JpegQuality = 80}, jobs}, entries, reporter);
             ADD_FAILURE() << "no error";
         } catch (const Error& e) {
             EXPECT_EQ(std::string(e.what()), (m_dir / "the-21846th.png").string() +

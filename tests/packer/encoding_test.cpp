@@ -172,12 +172,12 @@ TEST(KeepJpeg, OtherJpegsAreEncodedWithAWarning) {
     EXPECT_TRUE(EncodeBitmap(Corpus("pngsuite/basn6a08.png"), Options(Encoding::Jpeg, true)).Warning.empty());
 }
 
-// An entry's own options win over the packer's, on one thread and on several.
+// An entry's own encoding wins over the packer's, on one thread and on several.
 TEST(EntryOptions, AnEntrysOwnEncodingIsUsed) {
     for (const unsigned jobs : {1u, 3u}) {
         std::vector<ImageEntry> entries = {{Corpus("pngsuite/basn6a08.png"), u"a"},
-                                           {Corpus("gif/transparent.gif"), u"b", Options(Encoding::Png)},
-                                           {Corpus("jpeg/hopper.jpg"), u"c", Options(Encoding::Lossless)}};
+                                           {Corpus("gif/transparent.gif"), u"b", Encoding::Png},
+                                           {Corpus("jpeg/hopper.jpg"), u"c", Encoding::Lossless}};
         MemorySink sink;
         Packer packer(false, Options(Encoding::Jpeg), sink);
         ASSERT_TRUE(AddImages(packer, entries, jobs, [](std::size_t) { return true; }));
@@ -185,6 +185,21 @@ TEST(EntryOptions, AnEntrysOwnEncodingIsUsed) {
         EXPECT_EQ(packer.Symbols()[0].BitmapTag, TagCode::DefineBitsJPEG3) << jobs;
         EXPECT_EQ(packer.Symbols()[1].BitmapTag, TagCode::DefineBitsJPEG2) << jobs;
         EXPECT_EQ(packer.Symbols()[2].BitmapTag, TagCode::DefineBitsLossless2) << jobs;
+    }
+}
+
+// Only the encoding is the entry's own: keeping JPEG files stays the
+// packer's choice, so a baseline file asked to be lossless is still kept.
+TEST(EntryOptions, AnEntrysOwnEncodingKeepsThePackersKeepJpeg) {
+    for (const unsigned jobs : {1u, 3u}) {
+        std::vector<ImageEntry> entries = {{Corpus("jpeg/hopper.jpg"), u"a", Encoding::Lossless},
+                                           {Corpus("pngsuite/basn6a08.png"), u"b", Encoding::Lossless}};
+        MemorySink sink;
+        Packer packer(false, Options(Encoding::Jpeg, true), sink);
+        ASSERT_TRUE(AddImages(packer, entries, jobs, [](std::size_t) { return true; }));
+        ASSERT_EQ(packer.Symbols().size(), 2u);
+        EXPECT_EQ(packer.Symbols()[0].BitmapTag, TagCode::DefineBitsJPEG3) << jobs;
+        EXPECT_EQ(packer.Symbols()[1].BitmapTag, TagCode::DefineBitsLossless2) << jobs;
     }
 }
 

@@ -12,8 +12,10 @@
 
 namespace veldrin {
 
-// One collected image. Created once from a path and never changed by the
-// program afterwards, so a worker may read it while the window runs.
+// One collected image. Its file, index and size are fixed when it is added;
+// the user's instance name and own encoding, and what the checks and the last
+// conversion found, change later. All on the window's thread: workers read a
+// snapshot of the list (ResourceList::Snapshot), never the items.
 class ResourceItem {
 public:
     // Reads the file's size; throws std::filesystem::filesystem_error when

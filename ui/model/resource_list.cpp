@@ -169,19 +169,7 @@ std::vector<ConversionEntry> ResourceList::Snapshot() const {
     std::vector<ConversionEntry> entries;
     entries.reserve(m_listResourceItems.size());
     for (const ResourceItem& item : m_listResourceItems) {
-        entries.push_back(ConversionEntry{item.FileName(), item.InstanceName()});
-    }
-    return entries;
-}
-
-std::vector<ConversionEntry> ResourceList::Snapshot(const EncodingOptions& pDefault) const {
-    std::vector<ConversionEntry> entries = Snapshot();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (const std::optional<Encoding>& own = m_listResourceItems[i].EncodingOverride()) {
-            EncodingOptions options = pDefault;
-            options.Mode = *own;
-            entries[i].Options = options;
-        }
+        entries.push_back(ConversionEntry{item.FileName(), item.InstanceName(), item.EncodingOverride()});
     }
     return entries;
 }

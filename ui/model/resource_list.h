@@ -62,10 +62,9 @@ public:
 
     std::string RowText(std::size_t pRow, std::size_t pColumn) const;  // UTF-8
 
-    // (FileName, InstanceName) of every entry, in list order, for a conversion.
+    // (FileName, InstanceName, own encoding) of every entry, in list order,
+    // for a conversion, which gives the others its request's encoding.
     std::vector<ConversionEntry> Snapshot() const;
-    // The same, an entry with an encoding of its own carrying pDefault with that encoding.
-    std::vector<ConversionEntry> Snapshot(const EncodingOptions& pDefault) const;
 
     // Gives the entries at pRows an encoding of their own, or none (the default).
     void SetEncodingOverride(const std::set<std::size_t>& pRows, std::optional<Encoding> pEncoding);

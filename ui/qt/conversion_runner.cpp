@@ -34,19 +34,16 @@ ConversionRunner::~ConversionRunner() {
     m_stopped.clear();  // each worker waits for its thread
 }
 
-// The one place a window's request is made: its options, the rows' own
-// encodings over them, and the cache the window's bitmaps are in.
+// The one place a window's request is made: its options, the rows with
+// their own encodings, and the cache the window's bitmaps are in.
 void ConversionRunner::Start(const std::filesystem::path& pOutput, const WindowOptions& pOptions,
                              const ResourceList& pList) {
-    const EncodingOptions& options = pOptions.Encoding;
     ConversionRequest request;
     request.OutputPath = pOutput;
     request.CompFlag = pOptions.Compress;
-    request.JpegQuality = options.JpegQuality;
-    request.Mode = options.Mode;
-    request.KeepJpeg = options.KeepJpeg;
+    request.Options = pOptions.Encoding;
     request.Cache = m_cache.get();  // what the preview and the sizes encoded is not encoded again
-    auto worker = std::make_unique<ConversionWorker>(std::move(request), pList.Snapshot(options));
+    auto worker = std::make_unique<ConversionWorker>(std::move(request), pList.Snapshot());
     ConversionWorker* started = worker.get();
     connect(started, &ConversionWorker::StatusChanged, this, &ConversionRunner::StatusChanged);
     connect(started, &ConversionWorker::ProgressChanged, this, &ConversionRunner::ProgressChanged);

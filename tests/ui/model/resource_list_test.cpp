@@ -248,31 +248,23 @@ TEST_F(ResourceListTest, SnapshotCarriesPathAndInstanceNameInListOrder) {
     EXPECT_EQ(entries[1].InstanceName, u"y");
 }
 
-// An entry with its own encoding carries the window's options with that
-// encoding; the others carry none, so the conversion's own apply.
+// An entry with its own encoding carries it; the others carry none, so the
+// conversion's own applies (WithOwnEncoding gives the rest of the options).
 TEST_F(ResourceListTest, SnapshotCarriesTheEntriesOwnEncodings) {
     for (const char* name : {"a.png", "b.png", "c.png"}) {
         m_list.AddItem(m_dir.File(name, 1));
     }
     m_list.SetEncodingOverride({0, 2, 7}, Encoding::Png);  // a row past the end is ignored
     m_list.SetEncodingOverride({2}, Encoding::Auto);
-    EncodingOptions window;
-    window.JpegQuality = 40;
-    window.KeepJpeg = true;
-    const auto entries = m_list.Snapshot(window);
+    const auto entries = m_list.Snapshot();
     ASSERT_EQ(entries.size(), 3u);
-    ASSERT_TRUE(entries[0].Options.has_value());
-    EXPECT_EQ(entries[0].Options->Mode, Encoding::Png);
-    EXPECT_EQ(entries[0].Options->JpegQuality, 40);
-    EXPECT_TRUE(entries[0].Options->KeepJpeg);
-    EXPECT_FALSE(entries[1].Options.has_value());
-    ASSERT_TRUE(entries[2].Options.has_value());
-    EXPECT_EQ(entries[2].Options->Mode, Encoding::Auto);
-    EXPECT_FALSE(m_list.Snapshot()[0].Options.has_value());
+    EXPECT_EQ(entries[0].OwnEncoding, Encoding::Png);
+    EXPECT_EQ(entries[1].OwnEncoding, std::nullopt);
+    EXPECT_EQ(entries[2].OwnEncoding, Encoding::Auto);
 
     m_list.SetEncodingOverride({0, 2}, std::nullopt);
-    for (const auto& entry : m_list.Snapshot(window)) {
-        EXPECT_FALSE(entry.Options.has_value());
+    for (const auto& entry : m_list.Snapshot()) {
+        EXPECT_EQ(entry.OwnEncoding, std::nullopt);
     }
 }
 

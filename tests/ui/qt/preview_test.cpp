@@ -83,7 +83,7 @@ protected:
     }
     // The same list converted afresh, with no cache.
     std::vector<std::uint8_t> ConvertCold(const std::string& pName, bool pCompress, int pQuality) {
-        ConversionRequest request{m_out.Path() / pName, pCompress, pQuality, 2};
+        ConversionRequest request{m_out.Path() / pName, pCompress, {.JpegQuality = pQuality}, 2};
         Quiet quiet;
         EXPECT_EQ(Convert(request, m_window.Items().Snapshot(), quiet), ConversionResult::Completed);
         return test::ReadFile(m_out.Path() / pName);

@@ -1,0 +1,56 @@
+// The encodings' words and the rule for an image with an encoding of its own,
+// which the window, its list, the conversion and veldrin-pack all rely on.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string_view>
+
+#include "packer/encoding_options.h"
+
+namespace veldrin {
+namespace {
+
+// An encoding added without a word of its own would be named "jpeg" and
+// read back as JPEG: veldrin-pack could never ask for it.
+TEST(EncodingKey, EveryEncodingComesBackFromItsOwnWord) {
+    std::set<std::string_view> words;
+    for (const Encoding mode : kEncodings) {
+        EXPECT_EQ(EncodingFromKey(EncodingKey(mode)), mode) << EncodingKey(mode);
+        words.insert(EncodingKey(mode));
+    }
+    EXPECT_EQ(words.size(), kEncodings.size());
+    EXPECT_EQ(EncodingFromKey("JPEG"), std::nullopt) << "the words are lower case, as typed";
+}
+
+struct OwnCase {
+    const char* Name;
+    EncodingOptions Common;
+    std::optional<Encoding> Own;
+    EncodingOptions Expected;
+};
+void PrintTo(const OwnCase& pCase, std::ostream* pOut) { *pOut << pCase.Name; }
+
+class WithOwnEncodingTable : public ::testing::TestWithParam<OwnCase> {};
+
+TEST_P(WithOwnEncodingTable, ReplacesTheEncodingAlone) {
+    const OwnCase& c = GetParam();
+    const EncodingOptions combined = WithOwnEncoding(c.Common, c.Own);
+    EXPECT_EQ(combined.Mode, c.Expected.Mode);
+    EXPECT_EQ(combined.JpegQuality, c.Expected.JpegQuality);
+    EXPECT_EQ(combined.KeepJpeg, c.Expected.KeepJpeg);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WithOwnEncodingTable,
+    ::testing::Values(
+        OwnCase{"NoneKeepsTheCommon", {35, Encoding::Lossless, true}, std::nullopt, {35, Encoding::Lossless, true}},
+        OwnCase{"OwnKeepsQualityAndKeepJpeg", {35, Encoding::Jpeg, true}, Encoding::Png, {35, Encoding::Png, true}},
+        // JPEG is the first encoding: an own one equal to it still counts.
+        OwnCase{"OwnJpegOverAuto", {95, Encoding::Auto, false}, Encoding::Jpeg, {95, Encoding::Jpeg, false}}),
+    [](const auto& pRow) { return pRow.param.Name; });
+
+}  // namespace
+}  // namespace veldrin
