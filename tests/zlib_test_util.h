@@ -8,6 +8,17 @@
 
 namespace veldrin::test {
 
+// Partly compressible, partly random bytes: long matches, literals and
+// stretches that do not shrink, like a movie of JPEG data and alpha planes.
+inline std::vector<std::uint8_t> MixedBytes(std::size_t pSize, std::uint32_t pSeed) {
+    std::vector<std::uint8_t> data(pSize);
+    for (std::size_t i = 0; i < pSize; ++i) {
+        pSeed = pSeed * 1103515245u + 12345u;
+        data[i] = static_cast<std::uint8_t>((i / 4096) % 3 == 0 ? pSeed >> 24 : i / 100 + (i % 7 == 0));
+    }
+    return data;
+}
+
 // Inflates a complete zlib stream; throws unless the stream is whole and
 // nothing follows it.
 inline std::vector<std::uint8_t> Inflate(const std::uint8_t* pData, std::size_t pSize) {

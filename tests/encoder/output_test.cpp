@@ -98,17 +98,6 @@ TEST(ZlibWrapper, OneGoAndTwoPiecesGiveTheOneShotStream) {
 namespace veldrin {
 namespace {
 
-// Partly compressible, partly random bytes: long matches, literals and
-// stretches that do not shrink, like a movie of JPEG data and alpha planes.
-Bytes MixedBytes(std::size_t pSize, std::uint32_t pSeed) {
-    Bytes data(pSize);
-    for (std::size_t i = 0; i < pSize; ++i) {
-        pSeed = pSeed * 1103515245u + 12345u;
-        data[i] = static_cast<std::uint8_t>((i / 4096) % 3 == 0 ? pSeed >> 24 : i / 100 + (i % 7 == 0));
-    }
-    return data;
-}
-
 struct Chunking {
     const char* Name;
     std::size_t Size;
@@ -121,7 +110,7 @@ class ZlibStreamChunks : public ::testing::TestWithParam<Chunking> {};
 // pieces joined, after the prefix.
 TEST_P(ZlibStreamChunks, GiveTheOneShotStream) {
     const Chunking& chunking = GetParam();
-    const Bytes data = MixedBytes(chunking.Size, 99);
+    const Bytes data = test::MixedBytes(chunking.Size, 99);
     const Bytes last = {0x40, 0x00, 0x00, 0x00};
     ZlibStream stream(kHeader);
     std::size_t at = 0;
@@ -155,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Pieces, ZlibStreamChunks,
 TEST(ZlibStream, KnownInputStaysInItsFirstBuffer) {
     const Bytes last = {0x40, 0x00, 0x00, 0x00};
     for (std::size_t size : {0u, 45u, 100000u, 3000000u}) {
-        const Bytes contents = MixedBytes(size, 7);
+        const Bytes contents = test::MixedBytes(size, 7);
         ZlibStream stream(kHeader, size + last.size());
         stream.Append(contents);
         const Bytes file = std::move(stream).Finish(last);

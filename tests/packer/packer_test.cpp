@@ -69,17 +69,6 @@ TEST(Packer, FixedBytesAreTheEmptyMoviesSize) {
     EXPECT_EQ(plain.Contents().size(), kMovieFixedBytes);
 }
 
-// Partly compressible, partly random bytes: long matches, literals and
-// stretches that do not shrink, like a movie of JPEG data and alpha planes.
-Bytes MixedBytes(std::size_t pSize, std::uint32_t pSeed) {
-    Bytes data(pSize);
-    for (std::size_t i = 0; i < pSize; ++i) {
-        pSeed = pSeed * 1103515245u + 12345u;
-        data[i] = static_cast<std::uint8_t>((i / 4096) % 3 == 0 ? pSeed >> 24 : i / 100 + (i % 7 == 0));
-    }
-    return data;
-}
-
 // A movie compressed on the way is the plain one's body in stock zlib's
 // one-shot stream, after the header with the uncompressed length.
 TEST(Packer, CompressedOnTheWayIsTheOneShotFile) {
@@ -88,7 +77,7 @@ TEST(Packer, CompressedOnTheWayIsTheOneShotFile) {
         MemorySink sink;
         Packer packer(true, 80, sink);
         for (std::size_t i = 0; i < images; ++i) {
-            const Bytes symbol = MixedBytes(30000 + 977 * i, static_cast<std::uint32_t>(i));
+            const Bytes symbol = test::MixedBytes(30000 + 977 * i, static_cast<std::uint32_t>(i));
             body.insert(body.end(), symbol.begin(), symbol.end());
             packer.AppendImageSymbol(symbol);
         }
