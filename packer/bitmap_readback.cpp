@@ -10,8 +10,8 @@ namespace veldrin {
 namespace {
 
 std::uint32_t U32At(const Bytes& pBytes, std::size_t pAt) {
-    return pBytes[pAt] | pBytes[pAt + 1] << 8 | pBytes[pAt + 2] << 16 |
-           static_cast<std::uint32_t>(pBytes[pAt + 3]) << 24;
+    return static_cast<std::uint32_t>(pBytes[pAt]) | static_cast<std::uint32_t>(pBytes[pAt + 1]) << 8 |
+           static_cast<std::uint32_t>(pBytes[pAt + 2]) << 16 | static_cast<std::uint32_t>(pBytes[pAt + 3]) << 24;
 }
 
 // DefineBitsJPEG3's body: AlphaDataOffset, the JPEG, the zlib alpha plane.

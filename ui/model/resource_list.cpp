@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <ranges>
 #include <utility>
 
 #include "base/utf.h"
@@ -107,9 +108,9 @@ std::set<std::size_t> ResourceList::MoveDown(const std::set<std::size_t>& pPosit
     }
     ForgetPositions();
     std::set<std::size_t> moved;
-    for (auto it = pPositions.rbegin(); it != pPositions.rend(); ++it) {
-        std::swap(m_listResourceItems[*it], m_listResourceItems[*it + 1]);
-        moved.insert(*it + 1);
+    for (const std::size_t position : std::ranges::reverse_view(pPositions)) {
+        std::swap(m_listResourceItems[position], m_listResourceItems[position + 1]);
+        moved.insert(position + 1);
     }
     return moved;
 }

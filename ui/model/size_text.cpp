@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <ranges>
 #include <string_view>
 
 #include "ui/model/locale_environment.h"
@@ -33,12 +34,12 @@ Decimal ExactDecimal(float pValue) {
 }
 
 void Increment(std::string& pDigits) {
-    for (auto it = pDigits.rbegin(); it != pDigits.rend(); ++it) {
-        if (*it != '9') {
-            ++*it;
+    for (char& digit : std::ranges::reverse_view(pDigits)) {
+        if (digit != '9') {
+            ++digit;
             return;
         }
-        *it = '0';
+        digit = '0';
     }
     pDigits.insert(pDigits.begin(), '1');
 }
@@ -80,7 +81,8 @@ std::string FixedTwoDecimals(float pValue, const std::string& pSeparator) {
     if (decimal.Exponent < -2) {
         DropDigitsHalfUp(decimal, static_cast<std::size_t>(-2 - decimal.Exponent));
     } else {
-        decimal.Digits.append(static_cast<std::size_t>(decimal.Exponent + 2), '0');
+        const int zeros = decimal.Exponent + 2;  // not negative here
+        decimal.Digits.append(static_cast<std::size_t>(zeros), '0');
     }
     std::string& hundredths = decimal.Digits;
     const auto first = hundredths.find_first_not_of('0');

@@ -224,7 +224,7 @@ void MainWindow::UpdateMovieSize() {
     statusArea->ShowMovieSize(m_facts->SumSymbols(m_listResourceItems), options.Compress, options.Encoding.JpegQuality);
 }
 void MainWindow::InitializeActions() {
-    const auto make = [this](const char* pText, const char* pName, QList<QKeySequence> pKeys) {
+    const auto make = [this](const char* pText, const char* pName, const QList<QKeySequence>& pKeys) {
         auto* action = Named(new QAction(QString::fromUtf8(pText), this), pName);
         action->setShortcuts(pKeys);
         return action;
