@@ -6,7 +6,7 @@
 #   make fuzz TARGET=fuzz_png SECONDS=900   one libFuzzer target for a while
 #   make fuzz-smoke                         every target for 30 s
 #   make format / make lint                 clang-format the tree / check format and layers
-#   make deb / make package-check           the .deb / the .deb through lintian and desktop-file-validate
+#   make deb / make package-check           the .deb (build/package) / the .deb through lintian and desktop-file-validate
 # Only `make deps` (and scripts/bootstrap.sh) installs Debian packages; every
 # other target checks for them first and stops, naming what is missing.
 
@@ -19,7 +19,7 @@ SECONDS ?= 300
 deps-check:
 	@bash scripts/install-deps.sh --check
 
-.PHONY: deps deps-check configure build run test bench release sanitize tsan fuzz fuzz-smoke format lint install deb package-check clean
+.PHONY: deps deps-check configure build run test bench release shipped sanitize tsan fuzz fuzz-smoke format lint install deb package-check clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -54,22 +54,28 @@ bench: release
 
 PREFIX ?= $(HOME)/.local
 
-# What gets installed or packaged is the optimised build.
 release: deps-check
 	cmake --preset release && cmake --build --preset release -j $(JOBS)
 
-install: release
-	cmake --install build/release --prefix $(PREFIX)
+# What gets installed or packaged is the optimised window and veldrin-pack
+# alone (build/package): neither the tests nor the benchmarks, so neither
+# their libraries, are needed to ship.
+shipped:
+	@bash scripts/install-deps.sh --check build package
+	cmake --preset package && cmake --build --preset package -j $(JOBS)
 
-deb: release
-	rm -f build/release/*.deb
-	cd build/release && cpack -G DEB
+install: shipped
+	cmake --install build/package --prefix $(PREFIX)
+
+deb: shipped
+	rm -f build/package/*.deb
+	cd build/package && cpack -G DEB
 
 # The package as Debian expects it: lintian finds no error and no warning
 # (info and pedantic tags are not failures), the desktop entry is valid.
 package-check: deb
 	desktop-file-validate ui/qt/veldrin.desktop
-	lintian --fail-on error,warning build/release/*.deb
+	lintian --fail-on error,warning build/package/*.deb
 
 # The tracked C++ sources in the house format (.clang-format).
 format: deps-check
