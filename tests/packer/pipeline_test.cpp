@@ -89,7 +89,7 @@ TEST(Packer, StreamedCompressionWritesAsItGoes) {
     EXPECT_GT(sink.File.size(), std::size_t{7} << 20) << "the compressed movie waited in memory";
     packer.FinishStream();
     EXPECT_EQ(sink.File[0], 'C');
-    const std::uint32_t length = sink.File[4] | sink.File[5] << 8 | sink.File[6] << 16 | sink.File[7] << 24;
+    const std::uint32_t length = Le(sink.File, 4, 4);
     EXPECT_EQ(length, 8u + 45u + 8u * (1u << 20) + 4u);
 }
 
