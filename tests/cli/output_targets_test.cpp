@@ -7,8 +7,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
-#include <signal.h>
-#include <stdlib.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill is POSIX, declared here only
+#include <stdlib.h>  // NOLINT(modernize-deprecated-headers): posix_openpt and ptsname, likewise
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -179,6 +179,7 @@ private:
 // The conversion of the two images as a child process would end it.
 int ConvertAndReport(const std::string& pTarget, const std::vector<path>& pInputs) {
     std::vector<ConversionEntry> entries;
+    entries.reserve(pInputs.size());
     for (const path& input : pInputs) {
         entries.push_back({input, DeriveInstanceName(input.native())});
     }

@@ -214,8 +214,9 @@ TEST_F(Import, TakenFileIsTheFileBuiltAfresh) {
         const Bytes two = packer.ToByte();
         EXPECT_NE(two, empty);
         EXPECT_EQ(std::move(packer).ToByte(), two) << "compress " << compress;
-        EXPECT_TRUE(packer.Contents().empty());
-        EXPECT_THROW(std::move(packer).ToByte(), std::logic_error);
+        // What a packer answers once its file was taken is the point here.
+        EXPECT_TRUE(packer.Contents().empty());                      // NOLINT(bugprone-use-after-move)
+        EXPECT_THROW(std::move(packer).ToByte(), std::logic_error);  // NOLINT(bugprone-use-after-move)
         EXPECT_THROW(packer.ToByte(), std::logic_error);
         EXPECT_THROW(packer.AddImageWithAlpha(Opaque("c.png"), u"c"), std::logic_error);
 

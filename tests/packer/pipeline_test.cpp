@@ -187,6 +187,7 @@ TEST(AddImages, RecordsWhatEachImageBecame) {
             EXPECT_EQ(facts[k].SymbolBytes, symbol);
         }
         (void)std::move(packer).ToByte();
+        // NOLINTNEXTLINE(bugprone-use-after-move): what outlives the taken file is the point here
         EXPECT_EQ(packer.Symbols().size(), 3u) << "the facts outlive the contents";
     }
 }
