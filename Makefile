@@ -5,7 +5,7 @@
 #   make sanitize / make tsan   the suite under ASan+UBSan / the threaded tests under TSan
 #   make fuzz TARGET=fuzz_png SECONDS=900   one libFuzzer target for a while
 #   make fuzz-smoke                         every target for 30 s
-#   make format / make lint                 clang-format the tree / check format and layers
+#   make format / make lint                 clang-format the tree / check format, layers and clang-tidy
 #   make deb / make package-check           the .deb (build/package) / the .deb through lintian and desktop-file-validate
 # Only `make deps` (and scripts/bootstrap.sh) installs Debian packages; every
 # other target checks for them first and stops, naming what is missing.
@@ -19,7 +19,7 @@ SECONDS ?= 300
 deps-check:
 	@bash scripts/install-deps.sh --check
 
-.PHONY: deps deps-check configure build run test bench release shipped sanitize tsan fuzz fuzz-smoke format lint install deb package-check clean
+.PHONY: deps deps-check configure build run test bench release shipped sanitize tsan fuzz fuzz-smoke format lint lint-format lint-layers lint-tidy install deb package-check clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -81,12 +81,23 @@ package-check: deb
 format: deps-check
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
-# What CI checks besides the tests: the format, the include directions, and
-# that nothing tracked reaches outside the repository.
-lint: deps-check
+# What CI checks besides the tests: the format, the include directions, that
+# nothing tracked reaches outside the repository, and clang-tidy's findings
+# (.clang-tidy) in every source, benchmarks and fuzzers included: build/tidy
+# is only configured, for its compile_commands.json. `make -k lint` runs every
+# check even when one fails.
+lint: lint-format lint-layers lint-tidy
+
+lint-format: deps-check
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+
+lint-layers:
 	bash scripts/check-layers.sh
 	! git grep -n '\.\./shared'
+
+lint-tidy: deps-check
+	cmake --preset tidy > /dev/null
+	TIDY_JOBS=$(JOBS) bash scripts/tidy.sh build/tidy
 
 clean:
 	rm -rf build
