@@ -61,8 +61,14 @@ tidy_one() {
   local script=$1 filter=$2 source name key
   source=$(head -1 "$script")
   name=$(basename "$script")
-  key=$( { tail -n +2 "$script" | bash; echo "$stamp $source"; } | sha256sum | cut -c1-40)
-  if [ ! -f "$build/tidy-cache/$key" ]; then
+  # A source that does not preprocess is looked at every time, never cached.
+  if tail -n +2 "$script" | bash >"$out/$name.i"; then
+    key=$( { cat "$out/$name.i"; echo "$stamp $source"; } | sha256sum | cut -c1-40)
+  else
+    key=uncached-$name
+  fi
+  rm -f "$out/$name.i"
+  if [ ! -f "$build/tidy-cache/$key" ] || [[ $key == uncached-* ]]; then
     clang-tidy -p "$build" --quiet --header-filter="$filter" "$source" >"$out/$name.tidy" 2>&1 || true
     mv "$out/$name.tidy" "$build/tidy-cache/$key"
   fi
