@@ -215,10 +215,12 @@ TEST_F(Import, TakenFileIsTheFileBuiltAfresh) {
         EXPECT_NE(two, empty);
         EXPECT_EQ(std::move(packer).ToByte(), two) << "compress " << compress;
         // What a packer answers once its file was taken is the point here.
-        EXPECT_TRUE(packer.Contents().empty());                      // NOLINT(bugprone-use-after-move)
-        EXPECT_THROW(std::move(packer).ToByte(), std::logic_error);  // NOLINT(bugprone-use-after-move)
+        // NOLINTBEGIN(bugprone-use-after-move)
+        EXPECT_TRUE(packer.Contents().empty());
+        EXPECT_THROW(std::move(packer).ToByte(), std::logic_error);
         EXPECT_THROW(packer.ToByte(), std::logic_error);
         EXPECT_THROW(packer.AddImageWithAlpha(Opaque("c.png"), u"c"), std::logic_error);
+        // NOLINTEND(bugprone-use-after-move)
 
         Packer nothing(compress, 80);
         EXPECT_EQ(std::move(nothing).ToByte(), empty) << "a movie of no images, compress " << compress;
