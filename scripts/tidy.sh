@@ -8,10 +8,13 @@
 # TIDY_JOBS sets how many run at once (2 by default).
 #
 # A whole run costs about 19 minutes of processor time, so each source's
-# findings are kept in BUILD_DIR/tidy-cache under a hash of what clang-tidy
-# would read: the preprocessed source with its comments (NOLINT lives there),
-# .clang-tidy and the tool's version. Only sources whose hash changed are
-# looked at again; entries no source used any more are dropped.
+# findings are kept under a hash of what clang-tidy would read: the
+# preprocessed source with its comments (NOLINT lives there) and with the
+# clone's own folder taken out, .clang-tidy and the tool's version. Only
+# sources whose hash changed are looked at again. The cache is
+# TIDY_CACHE_DIR, else veldrin-tidy beside ccache's (CCACHE_DIR, so that
+# clones and branches share it), else BUILD_DIR/tidy-cache; entries unused
+# for 30 days go.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:?usage: tidy.sh BUILD_DIR [PATH_REGEX]}
@@ -24,7 +27,9 @@ folders='base|encoder|imaging|packer|conversion|reader|cli|ui|tests|bench|fuzz'
 quoted_root=$(sed 's/[][\.*^$+?(){}|]/\\&/g' <<<"$root")
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-mkdir -p "$out/preprocess" "$out/used" "$build/tidy-cache"
+cache=${TIDY_CACHE_DIR:-${CCACHE_DIR:+$CCACHE_DIR/veldrin-tidy}}
+cache=${cache:-$build/tidy-cache}
+mkdir -p "$out/preprocess" "$out/used" "$cache"
 
 # One script per source that prints it preprocessed, as its build would see it.
 /usr/bin/python3 - "$build/compile_commands.json" "$root/" "^($folders)/" "$only" "$out/preprocess" <<'EOF'
@@ -56,23 +61,28 @@ count=$(find "$out/preprocess" -type f | wc -l)
 [ "$count" -gt 0 ] || { echo "tidy: no source matches $only" >&2; exit 2; }
 
 stamp=$( { cat .clang-tidy; clang-tidy --version; } | sha256sum | cut -c1-16)
-export build out stamp
+export build out stamp cache quoted_root
 tidy_one() {
   local script=$1 filter=$2 source name key
   source=$(head -1 "$script")
   name=$(basename "$script")
   # A source that does not preprocess is looked at every time, never cached.
   if tail -n +2 "$script" | bash >"$out/$name.i"; then
-    key=$( { cat "$out/$name.i"; echo "$stamp $source"; } | sha256sum | cut -c1-40)
+    key=$( { sed -E "s#$quoted_root/##g" "$out/$name.i"; echo "$stamp $source"; } | sha256sum | cut -c1-40)
   else
     key=uncached-$name
   fi
   rm -f "$out/$name.i"
-  if [ ! -f "$build/tidy-cache/$key" ] || [[ $key == uncached-* ]]; then
-    clang-tidy -p "$build" --quiet --header-filter="$filter" "$source" >"$out/$name.tidy" 2>&1 || true
-    mv "$out/$name.tidy" "$build/tidy-cache/$key"
+  if [ ! -f "$cache/$key" ] || [[ $key == uncached-* ]]; then
+    # Written beside the entry, then renamed: another run may read it.
+    local part
+    part=$(mktemp "$cache/.part.XXXXXX")
+    clang-tidy -p "$build" --quiet --header-filter="$filter" "$source" 2>&1 |
+      sed -E "s#$quoted_root/##g" >"$part" || true
+    mv "$part" "$cache/$key"
   fi
-  ln -s "$build/tidy-cache/$key" "$out/used/$key" 2>/dev/null || true
+  touch "$cache/$key"
+  cp "$cache/$key" "$out/used/$name"
 }
 export -f tidy_one
 start=$SECONDS
@@ -80,13 +90,8 @@ find "$out/preprocess" -type f -print0 |
   xargs -0 -P "${TIDY_JOBS:-2}" -I{} bash -c 'tidy_one "$@"' _ {} "^$quoted_root/($folders)/"
 
 # A header's finding is reported by every source that includes it: once is enough.
-findings=$(cat "$out"/used/* | grep -E '^/.*:[0-9]+:[0-9]+: (warning|error): ' | sed "s#^$quoted_root/##" | sort -u || true)
-# Only the entries this tree uses stay.
-if [ "$only" = . ]; then
-  for entry in "$build"/tidy-cache/*; do
-    [ -e "$out/used/$(basename "$entry")" ] || rm -f "$entry"
-  done
-fi
+findings=$(cat "$out"/used/* | grep -E "^($folders)/[^:]*:[0-9]+:[0-9]+: (warning|error): " | sort -u || true)
+find "$cache" -type f -mtime +30 -delete
 total=$(grep -c . <<<"$findings" || true)
 echo "tidy: $count sources in $((SECONDS - start)) s, $total findings"
 if [ "$total" -gt 0 ]; then
