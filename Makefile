@@ -36,8 +36,12 @@ run: build
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
 
+# The clang builds (sanitize, fuzz) fail on warnings under CI, as the gcc
+# build does (the ci preset): clang warns about things gcc lets pass.
+CLANG_WERROR := -DCMAKE_COMPILE_WARNING_AS_ERROR=$(if $(CI),ON,OFF)
+
 sanitize: deps-check
-	cmake --preset sanitize && cmake --build --preset sanitize -j $(JOBS) && ctest --preset sanitize -j $(JOBS)
+	cmake --preset sanitize $(CLANG_WERROR) && cmake --build --preset sanitize -j $(JOBS) && ctest --preset sanitize -j $(JOBS)
 
 tsan: deps-check
 	cmake --preset tsan && cmake --build --preset tsan -j $(JOBS) && ctest --preset tsan -j $(JOBS)
@@ -46,7 +50,7 @@ fuzz: deps-check
 	bash fuzz/run.sh $(TARGET) $(SECONDS)
 
 fuzz-smoke: deps-check
-	cmake --preset fuzz && cmake --build --preset fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
+	cmake --preset fuzz $(CLANG_WERROR) && cmake --build --preset fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
 	for t in $(FUZZ_TARGETS); do bash fuzz/run.sh $$t 30 || exit 1; done
 
 bench: release
