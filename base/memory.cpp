@@ -19,7 +19,8 @@ void AdviseHugePages([[maybe_unused]] void* pData, [[maybe_unused]] std::size_t 
     const auto begin = (reinterpret_cast<std::uintptr_t>(pData) + kHuge - 1) & ~(kHuge - 1);
     const auto end = (reinterpret_cast<std::uintptr_t>(pData) + pSize) & ~(kHuge - 1);
     if (end > begin) {
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+        // The advice needs the range's aligned start as an address; nothing reads through it.
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // NOLINT(performance-no-int-to-ptr)
     }
 #endif
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // Owners for the C handles the benchmark tools use directly. The floor must not
-// touch Veldrin's code, so these are its own rather than packer/c_handles.h.
+// touch Veldrin's code, so these are its own rather than imaging/c_handles.h.
 
 #include <png.h>
 #include <turbojpeg.h>

@@ -3,7 +3,7 @@
 // against the time the image takes whole. The longest wait is the longest
 // step that cannot look for a stop part-way.
 #include <png.h>
-#include <stdlib.h>
+#include <stdlib.h>  // NOLINT(modernize-deprecated-headers): mkdtemp is POSIX, declared here only
 
 #include <algorithm>
 #include <chrono>
@@ -101,11 +101,7 @@ Run ConvertStoppingAt(const std::filesystem::path& pImage, const std::filesystem
     return run;
 }
 
-}  // namespace
-}  // namespace veldrin::bench
-
-int main() {
-    using namespace veldrin::bench;
+int MeasureStops() {
     std::string pattern = (std::filesystem::temp_directory_path() / "veldrin-stop-XXXXXX").string();
     const std::filesystem::path dir = ::mkdtemp(pattern.data());
     const std::filesystem::path image = dir / "large.png";
@@ -124,4 +120,16 @@ int main() {
     std::printf("longest wait after a stop: %.3f s\n", longest);
     std::filesystem::remove_all(dir);
     return 0;
+}
+
+}  // namespace
+}  // namespace veldrin::bench
+
+int main() {
+    try {
+        return veldrin::bench::MeasureStops();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "veldrin_stop_latency: %s\n", e.what());
+        return 1;
+    }
 }

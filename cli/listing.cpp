@@ -33,7 +33,7 @@ std::string PlacementJson(const NamedPlacement& p) {
                 ", \"height\": " + std::to_string(b.Height) + ", \"kind\": " + JsonString(BitmapKindKey(b.Kind)) +
                 ", \"bitmap_bytes\": " + std::to_string(b.Bytes);
     } else {
-        json += ", \"bitmap_id\": null, \"width\": null, \"height\": null, \"kind\": null, \"bitmap_bytes\": null";
+        json += R"(, "bitmap_id": null, "width": null, "height": null, "kind": null, "bitmap_bytes": null)";
     }
     return json + ", \"symbol_bytes\": " + std::to_string(p.SymbolBytes) + "}";
 }

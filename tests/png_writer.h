@@ -38,8 +38,8 @@ inline std::vector<std::uint8_t> MakePng(std::uint32_t pWidth, std::uint32_t pHe
     std::vector<std::uint8_t> raw;
     for (std::uint32_t y = 0; y < pHeight; ++y) {
         raw.push_back(0);  // filter: none
-        const auto row = pRgba.begin() + static_cast<long>(y * pWidth * 4);
-        raw.insert(raw.end(), row, row + static_cast<long>(pWidth * 4));
+        const auto row = pRgba.begin() + static_cast<long>(y) * pWidth * 4;
+        raw.insert(raw.end(), row, row + static_cast<long>(pWidth) * 4);
     }
     uLongf size = compressBound(static_cast<uLong>(raw.size()));
     std::vector<std::uint8_t> idat(size);

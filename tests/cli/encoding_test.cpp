@@ -88,7 +88,7 @@ TEST_F(EncodingChoice, KeepJpegStoresTheEntropyCodedData) {
     EXPECT_EQ(run.Err, "");
     const Tag tag = BitmapTag("lib.swf", 0);
     ASSERT_EQ(tag.Code, 35);
-    const std::uint32_t offset = tag.Body[2] | tag.Body[3] << 8 | tag.Body[4] << 16 | tag.Body[5] << 24;
+    const std::uint32_t offset = Le(tag.Body, 2, 4);
     const std::vector<std::uint8_t> jpeg(tag.Body.begin() + 6, tag.Body.begin() + 6 + offset);
     const std::vector<std::uint8_t> file = ReadFile(m_dir / "c.jpg");
     const std::vector<std::uint8_t> sos = {0xFF, 0xDA};

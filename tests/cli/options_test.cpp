@@ -144,7 +144,7 @@ TEST_F(PackFolder, EverySpellingOfAValueGivesTheSameMovie) {
                                                          {"--quality", "50", "-o", "d.swf"},
                                                          {"-cq50", "-o", "e.swf"}};
     for (std::vector<std::string> form : forms) {
-        form.push_back("red.png");
+        form.emplace_back("red.png");
         ASSERT_EQ(Pack(form).Status, 0);
     }
     ASSERT_EQ(Pack({"-o", "default.swf", "red.png"}).Status, 0);

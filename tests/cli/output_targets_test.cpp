@@ -7,8 +7,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
-#include <signal.h>
-#include <stdlib.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill is POSIX, declared here only
+#include <stdlib.h>  // NOLINT(modernize-deprecated-headers): posix_openpt and ptsname, likewise
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,7 @@ private:
 // The conversion of the two images as a child process would end it.
 int ConvertAndReport(const std::string& pTarget, const std::vector<path>& pInputs) {
     std::vector<ConversionEntry> entries;
+    entries.reserve(pInputs.size());
     for (const path& input : pInputs) {
         entries.push_back({input, DeriveInstanceName(input.native())});
     }
@@ -196,10 +198,33 @@ std::string ReadText(const path& pFile) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+// A copy of veldrin-pack that another user can run. The build folder may lie
+// in a folder only its owner may enter (a clone in a 0700 temporary folder,
+// or in /root), so the cases that run as nobody run this copy, made in a
+// fresh temporary folder that anyone may enter.
+class ProgramForAnyone {
+public:
+    explicit ProgramForAnyone(const path& pProgram) : m_copy(m_dir / pProgram.filename().string()) {
+        std::filesystem::permissions(m_dir.Path(), std::filesystem::perms(0755));
+        std::filesystem::copy_file(pProgram, m_copy);
+        std::filesystem::permissions(m_copy, std::filesystem::perms(0755));
+    }
+    const path& Path() const { return m_copy; }
+
+private:
+    TempDir m_dir;
+    path m_copy;
+};
+
 // Runs one road in a child process (as the case's user), standard output and
 // error captured.
 Outcome RunRoad(Road pRoad, const Scene& pScene, const std::string& pTarget) {
     const TempDir captures;
+    std::optional<ProgramForAnyone> copy;
+    if (pRoad == Road::Pack && pScene.Actor().Switch) {
+        copy.emplace(VELDRIN_PACK);
+    }
+    const std::string program = copy ? copy->Path().string() : std::string(VELDRIN_PACK);
     const int out = ::open((captures / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int err = ::open((captures / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const pid_t child = ::fork();
@@ -214,7 +239,7 @@ Outcome RunRoad(Road pRoad, const Scene& pScene, const std::string& pTarget) {
         }
         const std::string a = pScene.Inputs()[0].string();
         const std::string b = pScene.Inputs()[1].string();
-        ::execl(VELDRIN_PACK, "veldrin-pack", "-o", pTarget.c_str(), a.c_str(), b.c_str(), nullptr);
+        ::execl(program.c_str(), "veldrin-pack", "-o", pTarget.c_str(), a.c_str(), b.c_str(), nullptr);
         ::_exit(127);
     }
     ::close(out);

@@ -104,7 +104,7 @@ TEST_F(Output, ListShowsVeldrinsMovies) {
     for (const char* compress : {"", "-c"}) {
         std::vector<std::string> args = {"-o", "lib.swf", "photos"};
         if (*compress != '\0') {
-            args.push_back(compress);
+            args.emplace_back(compress);
         }
         ASSERT_EQ(Pack(args).Status, 0);
         const std::string size = std::to_string(ReadFile(m_dir / "lib.swf").size());

@@ -195,15 +195,24 @@ TEST_F(Faults, HugeFilesAreRefusedUnread) {
     ExpectNothingLost();
 }
 
+// gcc says so with __SANITIZE_*__, clang with __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // An image too large for the memory left: the message names it, as every
 // other failure does. A limit on address space in a child process stands in
 // for a small machine; sanitizers map address space of their own, so not there.
 // The image is far larger than any free memory earlier tests in the same
 // process may have left inside the heap (which the limit does not take back).
 TEST_F(Faults, OutOfMemoryNamesTheImage) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "sanitizers reserve address space of their own";
-#endif
+    if (kSanitized) {
+        GTEST_SKIP() << "sanitizers reserve address space of their own";
+    }
     const auto big = m_dir / "big.png";
     WriteFile(big, MakePng(6000, 6000, std::vector<std::uint8_t>(6000 * 6000 * 4, 120)));  // 144 MB decoded
     const pid_t child = ::fork();

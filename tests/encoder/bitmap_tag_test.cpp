@@ -2,6 +2,7 @@
 
 #include "encoder/tag_maker.h"
 #include "hex.h"
+#include "swf_tags.h"
 #include "zlib_test_util.h"
 
 namespace veldrin {
@@ -38,10 +39,10 @@ TEST(GetDefineBitsJPEG3, LayoutAndCompleteAlphaStream) {
         const Bytes tag = Tags().GetDefineBitsJPEG3(c.Id, c.Jpeg, c.Alpha);
         ASSERT_GE(tag.size(), 12u + c.Jpeg.size());
         EXPECT_TRUE(SameBytes(Bytes(tag.begin(), tag.begin() + 2), Hex("FF 08")));  // long form always
-        const std::uint32_t length = tag[2] | tag[3] << 8 | tag[4] << 16 | static_cast<std::uint32_t>(tag[5]) << 24;
+        const std::uint32_t length = test::Le(tag, 2, 4);
         EXPECT_EQ(length, tag.size() - 6);
         EXPECT_TRUE(SameBytes(Bytes(tag.begin() + 6, tag.begin() + 8), Hex(c.IdBytes)));
-        const std::uint32_t offset = tag[8] | tag[9] << 8 | tag[10] << 16 | static_cast<std::uint32_t>(tag[11]) << 24;
+        const std::uint32_t offset = test::Le(tag, 8, 4);
         EXPECT_EQ(offset, c.Jpeg.size());
         EXPECT_EQ(Bytes(tag.begin() + 12, tag.begin() + 12 + static_cast<long>(c.Jpeg.size())), c.Jpeg);
         EXPECT_EQ(Inflate(tag, 12 + c.Jpeg.size()), c.Alpha);

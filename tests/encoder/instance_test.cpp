@@ -19,6 +19,7 @@ TEST(Instances, CreatedOnceUnderConcurrentFirstUse) {
     std::vector<const void*> tagMakers(kThreads), zlibs(kThreads);
     std::vector<Bytes> results(kThreads);
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int i = 0; i < kThreads; ++i) {
         threads.emplace_back([&, i] {
             start.arrive_and_wait();

@@ -4,6 +4,7 @@
 
 #include "encoder/tag_maker.h"
 #include "hex.h"
+#include "swf_tags.h"
 
 namespace veldrin {
 namespace {
@@ -74,7 +75,7 @@ DecodedShape Decode(const Bytes& pTag) {
     DecodedShape shape;
     EXPECT_EQ(pTag[0], 0xBF);
     EXPECT_EQ(pTag[1], 0x00);
-    const std::uint32_t length = pTag[2] | pTag[3] << 8 | pTag[4] << 16 | static_cast<std::uint32_t>(pTag[5]) << 24;
+    const std::uint32_t length = test::Le(pTag, 2, 4);
     EXPECT_EQ(length, pTag.size() - 6);
     BitReader rect(pTag, 8);
     const unsigned nbits = rect.U(5);

@@ -110,6 +110,7 @@ TEST(ImagingThreads, DecodeAndEncodeConcurrently) {
     const std::vector<fs::path> files = {Corpus("pngsuite/basi6a16.png"), Corpus("jpeg/pil_sample_cmyk.jpg"),
                                          Corpus("jpeg/app13-multiple.jpg"), Corpus("gif/first_frame_transparency.gif")};
     std::vector<Bytes> expected;
+    expected.reserve(files.size());
     for (const fs::path& file : files) {
         expected.push_back(EncodeJpeg(DecodeFile(file), 75, file.string()));
     }

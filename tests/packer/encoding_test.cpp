@@ -11,6 +11,7 @@
 #include "packer/packer.h"
 #include "packer/pipeline.h"
 #include "png_writer.h"
+#include "swf_tags.h"
 #include "temp_dir.h"
 #include "test_files.h"
 #include "zlib_test_util.h"
@@ -151,8 +152,7 @@ TEST(KeepJpeg, BaselineFileKeepsItsEntropyCodedData) {
         const EncodedBitmap bitmap = EncodeBitmap(file, Options(mode, true));
         ASSERT_EQ(bitmap.Tag, TagCode::DefineBitsJPEG3);
         EXPECT_TRUE(bitmap.Warning.empty());
-        const std::uint32_t offset = bitmap.Body[0] | bitmap.Body[1] << 8 | bitmap.Body[2] << 16 |
-                                     static_cast<std::uint32_t>(bitmap.Body[3]) << 24;  // AlphaDataOffset
+        const std::uint32_t offset = test::Le(bitmap.Body, 0, 4);  // AlphaDataOffset
         const std::vector<std::uint8_t> jpeg(bitmap.Body.begin() + 4, bitmap.Body.begin() + 4 + offset);
         EXPECT_EQ(EntropyCoded(jpeg), EntropyCoded(ReadFileBytes(file)));
         const std::vector<std::uint8_t> alpha = test::Inflate(bitmap.Body, 4 + offset);

@@ -98,7 +98,7 @@ TEST(Packer, StreamedCompressionWritesAsItGoes) {
     packer.FinishStream();
     const Bytes& file = sink.Contents();
     EXPECT_EQ(file[0], 'C');
-    const std::uint32_t length = file[4] | file[5] << 8 | file[6] << 16 | file[7] << 24;
+    const std::uint32_t length = Le(file, 4, 4);
     EXPECT_EQ(length, 8u + 45u + 8u * (1u << 20) + 4u);
 }
 

@@ -19,7 +19,7 @@ inline Bytes Tag(std::uint16_t pCode, const Bytes& pBody, bool pLong = false) {
     if (pLong || pBody.size() >= 63) {
         out.U16(static_cast<std::uint16_t>(pCode << 6 | 63)).U32(static_cast<std::uint32_t>(pBody.size()));
     } else {
-        out.U16(static_cast<std::uint16_t>(pCode << 6 | pBody.size()));
+        out.U16(static_cast<std::uint16_t>(std::size_t{pCode} << 6 | pBody.size()));
     }
     return std::move(out.Raw(pBody)).Take();
 }

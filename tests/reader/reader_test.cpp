@@ -37,6 +37,7 @@ TEST(ListMovie, VeldrinsMoviesRoundTrip) {
         const char* const expectedNames[] = {"basn6a08", "h\xC3\xA9llo", ""};
         for (std::size_t k = 0; k < 3; ++k) {
             const NamedPlacement& p = listing.Placements[k];
+            // NOLINTNEXTLINE(bugprone-use-after-move): the facts outlive the taken file
             const SymbolFacts& facts = packer.Symbols()[k];
             EXPECT_EQ(p.Name, expectedNames[k]);
             EXPECT_EQ(p.Depth, facts.Depth);

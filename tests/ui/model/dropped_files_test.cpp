@@ -16,6 +16,7 @@ using test::TempDir;
 
 std::vector<std::string> Relative(const std::vector<std::filesystem::path>& pPaths, const TempDir& pDir) {
     std::vector<std::string> names;
+    names.reserve(pPaths.size());
     for (const auto& path : pPaths) {
         names.push_back(path.lexically_relative(pDir.Path()).string());
     }

@@ -18,6 +18,7 @@
 #include <chrono>
 
 #include "png_writer.h"
+#include "swf_tags.h"
 #include "window_fixture.h"
 
 namespace veldrin::testing_qt {
@@ -73,8 +74,7 @@ TEST_F(ConvertTest, EightImagesReportEveryStepAndWriteTheMovie) {
     ASSERT_GT(bytes.size(), 8u);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 3), "FWS");
     EXPECT_EQ(bytes[3], 9);
-    const std::uint32_t length =
-        bytes[4] | (bytes[5] << 8) | (bytes[6] << 16) | (static_cast<std::uint32_t>(bytes[7]) << 24);
+    const std::uint32_t length = test::Le(bytes, 4, 4);
     EXPECT_EQ(length, bytes.size());
     const std::string text(bytes.begin(), bytes.end());
     for (int i = 0; i < 8; ++i) {

@@ -199,6 +199,7 @@ TEST_F(PreviewTest, StaleQualityResultsNeverShow) {
 // their work is queued leaves nothing behind.
 TEST_F(PreviewTest, RowsComeAtOnceAndFillIn) {
     std::vector<std::filesystem::path> files;
+    files.reserve(40);
     for (int i = 0; i < 40; ++i) {
         files.push_back(WriteIcon("many" + std::to_string(i) + ".png", 30u + static_cast<std::uint32_t>(i), 7));
     }
@@ -215,6 +216,7 @@ TEST_F(PreviewTest, RowsComeAtOnceAndFillIn) {
     }
     // Another list, removed at once: the queued work goes with it.
     std::vector<std::filesystem::path> more;
+    more.reserve(40);
     for (int i = 0; i < 40; ++i) {
         more.push_back(WriteIcon("more" + std::to_string(i) + ".png", 200, static_cast<std::uint8_t>(i)));
     }

@@ -634,7 +634,7 @@ TEST(FileDialogTest, EveryChosenFileIsTaken) {
         QStringList Files;
     } rows[] = {
         {"\"a.png\" photo.jpg", {"a.png", "photo.jpg"}},
-        {"\"a.png\" \"two words.gif\"", {"a.png", "two words.gif"}},
+        {R"("a.png" "two words.gif")", {"a.png", "two words.gif"}},
         {"photo.jpg", {"photo.jpg"}},
         {"\"a.png\" missing.jpg", {"a.png"}},
     };

@@ -2,6 +2,7 @@
 """Finds a top-level X window by its title and closes it the way a user does.
 
   x11_window.py wait TITLE SECONDS   print the window's id once it is mapped
+  x11_window.py gone TITLE SECONDS   return once no window of that title is mapped
   x11_window.py close ID             the title bar's close button (WM_DELETE_WINDOW)
   x11_window.py keys ID KEY...       focus the window, then type keys such as alt+f x
   x11_window.py resize ID W H        ask for a new size, as dragging the window's edge does
@@ -45,6 +46,16 @@ def wait(disp, title, seconds):
     return 1
 
 
+def gone(disp, title, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if find(disp, title) is None:
+            return 0
+        time.sleep(0.2)
+    print(f"x11_window: the window titled {title!r} is still there after {seconds} s", file=sys.stderr)
+    return 1
+
+
 def close(disp, window_id):
     window = disp.create_resource_object("window", window_id)
     protocols = disp.intern_atom("WM_PROTOCOLS")
@@ -52,7 +63,10 @@ def close(disp, window_id):
     event = protocol.event.ClientMessage(window=window, client_type=protocols,
                                          data=(32, [delete, X.CurrentTime, 0, 0, 0]))
     window.send_event(event, event_mask=X.NoEventMask)
-    disp.flush()
+    # A round trip, not a flush: the X server drops what it has not yet read
+    # from a client that has gone, and on a busy machine this helper is gone
+    # before the server reads the message.
+    disp.sync()
     return 0
 
 
@@ -134,6 +148,8 @@ def main(argv):
     disp = display.Display()
     if len(argv) == 4 and argv[1] == "wait":
         return wait(disp, argv[2], float(argv[3]))
+    if len(argv) == 4 and argv[1] == "gone":
+        return gone(disp, argv[2], float(argv[3]))
     if len(argv) == 3 and argv[1] == "close":
         return close(disp, int(argv[2], 0))
     if len(argv) >= 4 and argv[1] == "keys":

@@ -79,7 +79,13 @@ layout_and_keys() {
     return 1
   fi
   echo "xvfb_smoke: Tab from the list reached Convert; its dialog opened"
+  # A window under a modal dialog ignores its close button, so a person
+  # closes the dialog first and waits to see it go.
   "$python" "$here/x11_window.py" keys "$dialog" escape
+  if ! "$python" "$here/x11_window.py" gone "Save File" 15; then
+    echo "xvfb_smoke: Escape did not close the save dialog" >&2
+    return 1
+  fi
   "$python" "$here/x11_window.py" close "$id"
 }
 
