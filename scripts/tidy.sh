@@ -12,9 +12,9 @@
 # preprocessed source with its comments (NOLINT lives there) and with the
 # clone's own folder taken out, .clang-tidy and the tool's version. Only
 # sources whose hash changed are looked at again. The cache is
-# TIDY_CACHE_DIR, else veldrin-tidy beside ccache's (CCACHE_DIR, so that
-# clones and branches share it), else BUILD_DIR/tidy-cache; entries unused
-# for 30 days go.
+# TIDY_CACHE_DIR, else veldrin-tidy beside ccache's (CCACHE_DIR), else in
+# the user's cache folder (XDG_CACHE_HOME or ~/.cache), so that clones and
+# branches on one machine share it; entries unused for 30 days go.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:?usage: tidy.sh BUILD_DIR [PATH_REGEX]}
@@ -28,7 +28,7 @@ quoted_root=$(sed 's/[][\.*^$+?(){}|]/\\&/g' <<<"$root")
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 cache=${TIDY_CACHE_DIR:-${CCACHE_DIR:+$CCACHE_DIR/veldrin-tidy}}
-cache=${cache:-$build/tidy-cache}
+cache=${cache:-${XDG_CACHE_HOME:-${HOME:-$build}/.cache}/veldrin-tidy}
 mkdir -p "$out/preprocess" "$out/used" "$cache"
 
 # One script per source that prints it preprocessed, as its build would see it.
