@@ -538,7 +538,8 @@ TEST_F(ConvertTest, ExitStopsConversionsAndEndsTheLoopWithStatusZero) {
     AddImages(24);
     ConvertTo(m_out.Path() / "a.swf");
     ConvertTo(m_out.Path() / "b.swf");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Exit as soon as the loop runs, while both are surely converting: 24
+    // images can finish within any fixed wait on an idle machine.
     QTimer::singleShot(0, Control<QAction>("exitAction"), &QAction::trigger);
     int status = -1;
     {
