@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <ranges>
 #include <utility>
 
 #include "base/utf.h"
@@ -108,9 +107,10 @@ std::set<std::size_t> ResourceList::MoveDown(const std::set<std::size_t>& pPosit
     }
     ForgetPositions();
     std::set<std::size_t> moved;
-    for (const std::size_t position : std::ranges::reverse_view(pPositions)) {
-        std::swap(m_listResourceItems[position], m_listResourceItems[position + 1]);
-        moved.insert(position + 1);
+    // NOLINTNEXTLINE(modernize-loop-convert): clang 14 cannot build a reverse view of libstdc++ 12's containers
+    for (auto it = pPositions.rbegin(); it != pPositions.rend(); ++it) {
+        std::swap(m_listResourceItems[*it], m_listResourceItems[*it + 1]);
+        moved.insert(*it + 1);
     }
     return moved;
 }

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <ranges>
 #include <string_view>
 
 #include "ui/model/locale_environment.h"
@@ -34,12 +33,13 @@ Decimal ExactDecimal(float pValue) {
 }
 
 void Increment(std::string& pDigits) {
-    for (char& digit : std::ranges::reverse_view(pDigits)) {
-        if (digit != '9') {
-            ++digit;
+    // NOLINTNEXTLINE(modernize-loop-convert): clang 14 cannot build a reverse view of libstdc++ 12's containers
+    for (auto it = pDigits.rbegin(); it != pDigits.rend(); ++it) {
+        if (*it != '9') {
+            ++*it;
             return;
         }
-        digit = '0';
+        *it = '0';
     }
     pDigits.insert(pDigits.begin(), '1');
 }

@@ -491,6 +491,7 @@ void MainWindow::AddInSlices(QStringList pFiles, qsizetype pFrom) {
 void MainWindow::onRemove() {
     const std::set<std::size_t> rows = SelectedRows();
     std::vector<std::filesystem::path> gone;
+    gone.reserve(rows.size());
     for (const std::size_t row : rows) {
         gone.push_back(m_listResourceItems.Items()[row].FileName());
     }
