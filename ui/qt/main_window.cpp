@@ -46,7 +46,6 @@ namespace {
 
 // How often the status bar's movie size follows the survey's updates.
 constexpr int kSizeSumMs = 100;
-constexpr int kFileNameColumn = static_cast<int>(ListColumn::FileName);
 constexpr int kInstanceNameColumn = static_cast<int>(ListColumn::InstanceName);
 
 // Paths cross into the core as the bytes the file system uses.
