@@ -43,6 +43,17 @@ TEST(EscapeControlCharacters, EveryControlBecomesAVisibleEscape) {
         {"\xC3\xA9t\xC3\xA9 \xE2\x80\xA6", "\xC3\xA9t\xC3\xA9 \xE2\x80\xA6"},  // é, … unchanged
         {"C:\\pics\\a.png", "C:\\pics\\a.png"},                                // backslashes stay
         {"bad \xFF\xC2 bytes\xC2", "bad \xFF\xC2 bytes\xC2"},                  // not UTF-8: left alone
+        {"raw\x9B"
+         "31m",
+         "raw\\x9b31m"},                                     // the 8-bit CSI as a raw byte
+        {"caf\xE9\x85", "caf\xE9\\x85"},                     // Latin-1 kept, its C1 escaped
+        {"\xC4\x9B \xE2\x80\x9D", "\xC4\x9B \xE2\x80\x9D"},  // 0x9B, 0x9D inside UTF-8 (ě, ”): unchanged
+        {"evil\xE2\x80\xAEgnp.exe", "evil\\u202egnp.exe"},   // right-to-left override
+        {"\xE2\x80\xAA\xE2\x80\xAC\xE2\x81\xA6\xE2\x81\xA9", "\\u202a\\u202c\\u2066\\u2069"},  // embeddings, isolates
+        {"\xE2\x80\x8E\xE2\x80\x8F\xD8\x9C", "\\u200e\\u200f\\u061c"},                         // the direction marks
+        // A surrogate and a code point past U+10FFFF are no UTF-8: their bytes
+        // stay, those that are C1 controls as raw bytes escaped.
+        {"\xED\xA0\x80 \xF4\x90\x80\x80", "\xED\xA0\\x80 \xF4\\x90\\x80\\x80"},
         {"", ""},
     };
     for (const auto& c : cases) {
