@@ -82,7 +82,9 @@ const option kLongOptions[] = {
     {"strict", no_argument, nullptr, kStrict},
     {"verbose", no_argument, nullptr, 'v'},
     {"quiet", no_argument, nullptr, kQuiet},
-    {"list", required_argument, nullptr, 'l'},
+    // The movie may follow as --list=MOVIE or as the one operand, so that
+    // "--list --json MOVIE" reads as --help shows it.
+    {"list", optional_argument, nullptr, 'l'},
     {"json", no_argument, nullptr, kJson},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -90,7 +92,7 @@ const option kLongOptions[] = {
 };
 // '-': operands come back in place (code 1), so images and lists keep their
 // order; ':': a missing value is told apart from an unknown option.
-constexpr const char* kShortOptions = "-:o:cq:j:T:0vl:hV";
+constexpr const char* kShortOptions = "-:o:cq:j:T:0vl::hV";
 
 const option* FindLong(std::string_view pName) {
     for (const option* o = kLongOptions; o->name != nullptr; ++o) {
@@ -253,7 +255,9 @@ private:
             break;
         case 'l':
             o.Command = Action::List;
-            o.Movie = optarg;
+            if (optarg != nullptr) {
+                SetMovie(optarg);
+            }
             break;
         case kJson:
             o.Json = true;
@@ -270,7 +274,17 @@ private:
         return true;
     }
 
+    void SetMovie(std::string_view pMovie) {
+        if (pMovie.empty()) {
+            throw UsageError("--list: an empty movie path");
+        }
+        m_options.Movie = std::string(pMovie);
+    }
+
     void AddPath(std::string_view pPath) {
+        if (m_options.Command == Action::List && m_options.Movie.empty() && pPath.empty()) {
+            SetMovie(pPath);
+        }
         if (pPath.empty() || pPath == "-") {
             throw UsageError(pPath.empty() ? "an empty image path"
                                            : "'-' is no image: read a list from standard input with --files-from -");
@@ -289,11 +303,19 @@ private:
         m_bHaveInputs = true;
     }
 
-    void Check() const {
-        const Options& o = m_options;
+    void Check() {
+        Options& o = m_options;
         if (o.Command == Action::List) {
+            if (o.Movie.empty() && o.Inputs.size() == 1 && o.Inputs[0].Kind == InputKind::Path) {
+                o.Movie = o.Inputs[0].Text;
+                o.Inputs.clear();
+                m_bHaveInputs = false;
+            }
             if (m_bPackOption || m_bHaveInputs) {
                 throw UsageError("--list reads one movie: it takes no images and no packing options");
+            }
+            if (o.Movie.empty()) {
+                throw UsageError("--list needs a movie: --list MOVIE.swf");
             }
             return;
         }

@@ -128,6 +128,13 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    "veldrin-pack: --list reads one movie: it takes no images and no packing options",
                    {}},
+        OptionCase{"ListWithoutAMovie", {"--list"}, 2, "veldrin-pack: --list needs a movie: --list MOVIE.swf", {}},
+        OptionCase{"ListWithTwoMovies",
+                   {"--list", "x.swf", "y.swf", "--json"},
+                   2,
+                   "veldrin-pack: --list reads one movie: it takes no images and no packing options",
+                   {}},
+        OptionCase{"ListOfAnEmptyPath", {"--json", "--list", ""}, 2, "veldrin-pack: --list: an empty movie path", {}},
         OptionCase{"ManifestIsTheMovie",
                    {"-o", "lib.swf", "--manifest", "lib.swf"},
                    2,
@@ -154,6 +161,26 @@ TEST_F(PackFolder, EverySpellingOfAValueGivesTheSameMovie) {
     }
     EXPECT_EQ(PlainMovie("e.swf"), a) << "-cq50 is -c and -q 50";
     EXPECT_NE(ReadFile(m_dir / "default.swf"), a) << "quality 80 by default";
+}
+
+// The movie to list may come as --list's value or as the one operand, before
+// or after --json: "--list --json MOVIE" is the form --help shows.
+TEST_F(PackFolder, EverySpellingOfListReadsTheMovie) {
+    Image("red.png", "pngsuite/basn2c08.png");
+    ASSERT_EQ(Pack({"-o", "lib.swf", "red.png"}).Status, 0);
+    const PackRun first = Pack({"--list", "--json", "lib.swf"});
+    ASSERT_EQ(first.Status, 0) << first.Err;
+    EXPECT_NE(first.Out.find("\"name\": \"red\""), std::string::npos) << first.Out;
+    const std::vector<std::vector<std::string>> forms = {{"--list", "lib.swf", "--json"},
+                                                         {"--list=lib.swf", "--json"},
+                                                         {"--json", "-l", "lib.swf"},
+                                                         {"-llib.swf", "--json"},
+                                                         {"--json", "--list", "--", "lib.swf"}};
+    for (const std::vector<std::string>& form : forms) {
+        const PackRun run = Pack(form);
+        EXPECT_EQ(run.Status, 0) << form[0] << ' ' << form[1] << ": " << run.Err;
+        EXPECT_EQ(run.Out, first.Out) << form[0] << ' ' << form[1];
+    }
 }
 
 TEST_F(PackFolder, HelpAndVersionGoToStandardOutput) {
