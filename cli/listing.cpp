@@ -1,9 +1,9 @@
 #include "cli/listing.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/escape.h"
-#include "cli/inputs.h"
 #include "cli/json.h"
 
 namespace veldrin {
@@ -12,14 +12,23 @@ namespace {
 
 constexpr std::uint16_t kDefineSprite = 39;
 
-std::string Row(const char* pDepth, const char* pSprite, const char* pSize, const char* pKind, const char* pBytes,
-                const std::string& pName) {
+std::string Columns(const char* pDepth, const char* pSprite, const char* pFrames, const char* pSize, const char* pKind,
+                    const char* pBytes) {
     char row[128];
-    std::snprintf(row, sizeof row, "%6s %7s %13s  %-16s %10s  ", pDepth, pSprite, pSize, pKind, pBytes);
-    return row + pName + "\n";
+    std::snprintf(row, sizeof row, "%6s %7s %6s %13s  %-16s %10s  ", pDepth, pSprite, pFrames, pSize, pKind, pBytes);
+    return row;
+}
+
+// A class column, padded so that the names after it line up.
+std::string ClassColumn(const std::string& pText, int pWidth) {
+    const std::string escaped = EscapeControlCharacters(pText);
+    return escaped +
+           std::string(static_cast<std::size_t>(std::max(0, pWidth - static_cast<int>(escaped.size()))) + 2, ' ');
 }
 
 std::string Optional(const std::optional<std::uint16_t>& pValue) { return pValue ? std::to_string(*pValue) : "null"; }
+
+std::string OptionalText(const std::optional<std::string>& pValue) { return pValue ? JsonString(*pValue) : "null"; }
 
 std::string PlacementJson(const NamedPlacement& p) {
     const bool sprite = p.CharacterTag == kDefineSprite;
@@ -35,50 +44,66 @@ std::string PlacementJson(const NamedPlacement& p) {
     } else {
         json += R"(, "bitmap_id": null, "width": null, "height": null, "kind": null, "bitmap_bytes": null)";
     }
-    return json + ", \"symbol_bytes\": " + std::to_string(p.SymbolBytes) + "}";
+    return json + ", \"symbol_bytes\": " + std::to_string(p.SymbolBytes) + ", \"frames\": " + Optional(p.Frames) +
+           ", \"class\": " + OptionalText(p.Class) + ", \"bitmap_class\": " + OptionalText(p.BitmapClass) + "}";
 }
 
 }  // namespace
 
-std::string ListingText(const std::string& pMovie, const MovieListing& pListing) {
-    const std::size_t count = pListing.Placements.size();
+void TextListing::Begin(const MovieFacts& pFacts) {
+    const std::uint64_t count = pFacts.NamedPlacements;
     const std::string inflated =
-        pListing.Signature == "CWS" ? " (" + std::to_string(pListing.MovieBytes) + " inflated)" : "";
-    std::string text = EscapeControlCharacters(pMovie) + ": " + pListing.Signature + " version " +
-                       std::to_string(pListing.Version) + ", " + std::to_string(pListing.FileBytes) + " bytes" +
-                       inflated + ", " + std::to_string(pListing.FrameCount) +
-                       (pListing.FrameCount == 1 ? " frame, " : " frames, ") + std::to_string(count) +
-                       (count == 1 ? " named placement\n" : " named placements\n");
+        pFacts.Signature == "CWS" ? " (" + std::to_string(pFacts.MovieBytes) + " inflated)" : "";
+    m_out << EscapeControlCharacters(m_strMovie) << ": " << pFacts.Signature << " version "
+          << std::to_string(pFacts.Version) << ", " << pFacts.FileBytes << " bytes" << inflated << ", "
+          << pFacts.FrameCount << (pFacts.FrameCount == 1 ? " frame, " : " frames, ") << count
+          << (count == 1 ? " named placement\n" : " named placements\n");
     if (count == 0) {
-        return text;
+        return;
     }
-    text += Row("depth", "sprite", "size", "kind", "bytes", "name");
-    for (const NamedPlacement& p : pListing.Placements) {
-        const std::string sprite = p.CharacterId ? std::to_string(*p.CharacterId) : "-";
-        std::string size = "-", kind = "-", bytes = "-";
-        if (p.Bitmap) {
-            size = std::to_string(p.Bitmap->Width) + "x" + std::to_string(p.Bitmap->Height);
-            kind = BitmapKindText(p.Bitmap->Kind);
-            bytes = std::to_string(p.Bitmap->Bytes);
+    m_bClasses = std::any_of(pFacts.Classes.begin(), pFacts.Classes.end(), [](const auto& c) { return c.first != 0; });
+    std::string header = Columns("depth", "sprite", "frames", "size", "kind", "bytes");
+    if (m_bClasses) {
+        m_iClassWidth = static_cast<int>(std::string_view("bitmap class").size());
+        for (const auto& [id, name] : pFacts.Classes) {
+            m_iClassWidth = std::max(m_iClassWidth, static_cast<int>(EscapeControlCharacters(name).size()));
         }
-        text += Row(std::to_string(p.Depth).c_str(), sprite.c_str(), size.c_str(), kind.c_str(), bytes.c_str(),
-                    EscapeControlCharacters(p.Name));
+        header += ClassColumn("class", m_iClassWidth) + ClassColumn("bitmap class", m_iClassWidth);
     }
-    return text;
+    m_out << header << "name\n";
 }
 
-std::string ListingJson(const std::string& pMovie, const MovieListing& pListing) {
-    std::string json = "{\n  \"movie\": " + JsonString(pMovie) +
-                       ",\n  \"signature\": " + JsonString(pListing.Signature) +
-                       ",\n  \"version\": " + std::to_string(pListing.Version) +
-                       ",\n  \"file_bytes\": " + std::to_string(pListing.FileBytes) +
-                       ",\n  \"movie_bytes\": " + std::to_string(pListing.MovieBytes) +
-                       ",\n  \"compressed\": " + (pListing.Signature == "CWS" ? "true" : "false") +
-                       ",\n  \"frames\": " + std::to_string(pListing.FrameCount) + ",\n  \"placements\": [";
-    for (std::size_t i = 0; i < pListing.Placements.size(); ++i) {
-        json += (i == 0 ? "\n    " : ",\n    ") + PlacementJson(pListing.Placements[i]);
+void TextListing::Add(const NamedPlacement& p) {
+    const std::string sprite = p.CharacterId ? std::to_string(*p.CharacterId) : "-";
+    const std::string frames = p.Frames ? std::to_string(*p.Frames) : "-";
+    std::string size = "-", kind = "-", bytes = "-";
+    if (p.Bitmap) {
+        size = std::to_string(p.Bitmap->Width) + "x" + std::to_string(p.Bitmap->Height);
+        kind = BitmapKindText(p.Bitmap->Kind);
+        bytes = std::to_string(p.Bitmap->Bytes);
     }
-    return json + (pListing.Placements.empty() ? "]\n}\n" : "\n  ]\n}\n");
+    std::string row = Columns(std::to_string(p.Depth).c_str(), sprite.c_str(), frames.c_str(), size.c_str(),
+                              kind.c_str(), bytes.c_str());
+    if (m_bClasses) {
+        row +=
+            ClassColumn(p.Class.value_or("-"), m_iClassWidth) + ClassColumn(p.BitmapClass.value_or("-"), m_iClassWidth);
+    }
+    m_out << row << EscapeControlCharacters(p.Name) << '\n';
 }
+
+void JsonListing::Begin(const MovieFacts& pFacts) {
+    m_out << "{\n  \"movie\": " << JsonString(m_strMovie) << ",\n  \"signature\": " << JsonString(pFacts.Signature)
+          << ",\n  \"version\": " << std::to_string(pFacts.Version) << ",\n  \"file_bytes\": " << pFacts.FileBytes
+          << ",\n  \"movie_bytes\": " << pFacts.MovieBytes
+          << ",\n  \"compressed\": " << (pFacts.Signature == "CWS" ? "true" : "false")
+          << ",\n  \"frames\": " << pFacts.FrameCount << ",\n  \"placements\": [";
+}
+
+void JsonListing::Add(const NamedPlacement& pPlacement) {
+    m_out << (m_bAny ? ",\n    " : "\n    ") << PlacementJson(pPlacement);
+    m_bAny = true;
+}
+
+void JsonListing::Finish() { m_out << (m_bAny ? "\n  ]\n}\n" : "]\n}\n"); }
 
 }  // namespace veldrin

@@ -29,10 +29,17 @@ void PrintVersions() {
     }
 }
 
+// Rows go out as the reader hands them on, so memory does not grow with them.
 int List(const Options& pOptions) {
-    const MovieListing listing = ListMovieFile(pOptions.Movie);
     const std::string name = pOptions.Movie.string();
-    std::cout << (pOptions.Json ? ListingJson(name, listing) : ListingText(name, listing));
+    if (pOptions.Json) {
+        JsonListing listing(std::cout, name);
+        ReadMovieFile(pOptions.Movie, listing);
+        listing.Finish();
+    } else {
+        TextListing listing(std::cout, name);
+        ReadMovieFile(pOptions.Movie, listing);
+    }
     return 0;
 }
 

@@ -120,19 +120,20 @@ PixelSize ImageDataSize(Cursor& pData, BitmapKind& pKind) {
 
 }  // namespace
 
-std::vector<std::uint16_t> ShapeBitmaps(std::span<const std::uint8_t> pMovie, const TagRef& pShape) {
-    Cursor body = BodyOf(pMovie, pShape);
+std::vector<std::uint16_t> ShapeBitmaps(const TagBody& pShape) {
+    Cursor body = BodyOf(pShape);
     body.U16("the shape id");
     SkipRect(body);
-    if (pShape.Code == tag::DefineShape4) {
+    if (pShape.Tag.Code == tag::DefineShape4) {
         SkipRect(body);
         body.U8("the shape flags");
     }
     std::size_t count = body.U8("the fill style count");
-    if (count == 0xFF && pShape.Code != tag::DefineShape) {
+    if (count == 0xFF && pShape.Tag.Code != tag::DefineShape) {
         count = body.U16("the extended fill style count");
     }
-    const std::size_t colorBytes = pShape.Code == tag::DefineShape3 || pShape.Code == tag::DefineShape4 ? 4 : 3;
+    const std::uint16_t code = pShape.Tag.Code;
+    const std::size_t colorBytes = code == tag::DefineShape3 || code == tag::DefineShape4 ? 4 : 3;
     std::vector<std::uint16_t> bitmaps;
     for (std::size_t i = 0; i < count; ++i) {
         if (const auto bitmap = ReadFillStyle(body, colorBytes)) {
@@ -142,8 +143,9 @@ std::vector<std::uint16_t> ShapeBitmaps(std::span<const std::uint8_t> pMovie, co
     return bitmaps;
 }
 
-BitmapInfo ReadBitmap(std::span<const std::uint8_t> pMovie, const TagRef& pBitmap) {
-    Cursor body = BodyOf(pMovie, pBitmap);
+BitmapInfo ReadBitmap(const TagBody& pBody) {
+    const TagRef& pBitmap = pBody.Tag;
+    Cursor body = BodyOf(pBody);
     BitmapInfo info;
     info.Id = body.U16("the bitmap id");
     info.Bytes = pBitmap.End - pBitmap.Start;
@@ -171,9 +173,13 @@ BitmapInfo ReadBitmap(std::span<const std::uint8_t> pMovie, const TagRef& pBitma
         if (pBitmap.Code == tag::DefineBitsJPEG4) {
             body.U16("the deblocking filter");
         }
-        body.Take(alphaAt, "the image data (the alpha data offset is past the tag)");
-        Cursor data(pMovie, body.Position() - alphaAt, body.Position(),
-                    TagName(pBitmap.Code) + " at byte " + std::to_string(pBitmap.Start), "the image data");
+        const std::size_t dataAt = body.Position();
+        if (alphaAt > pBitmap.End - dataAt) {
+            body.Fail(dataAt, "the image data (the alpha data offset is past the tag) runs past the end of the tag");
+        }
+        const std::span<const std::uint8_t> read = body.Peek(alphaAt);
+        Cursor data(read, dataAt, TagName(pBitmap.Code) + " at byte " + std::to_string(pBitmap.Start),
+                    read.size() == alphaAt ? "the image data" : "the part of the image data read (its first 16 MiB)");
         size = ImageDataSize(data, info.Kind);
         break;
     }

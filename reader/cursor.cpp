@@ -13,6 +13,14 @@ Cursor::Cursor(std::span<const std::uint8_t> pData, std::size_t pBegin, std::siz
       m_strContext(std::move(pContext)),
       m_strLimit(pLimit) {}
 
+Cursor::Cursor(std::span<const std::uint8_t> pPiece, std::size_t pBase, std::string pContext, std::string_view pLimit)
+    : m_data(pPiece),
+      m_iBase(pBase),
+      m_iPos(pBase),
+      m_iEnd(pBase + pPiece.size()),
+      m_strContext(std::move(pContext)),
+      m_strLimit(pLimit) {}
+
 void Cursor::Fail(std::size_t pOffset, std::string_view pWhat) const {
     throw Malformed{pOffset, m_strContext + ": " + std::string(pWhat)};
 }
@@ -26,7 +34,7 @@ void Cursor::Need(std::size_t pCount, std::string_view pWhat) const {
 const std::uint8_t* Cursor::Bytes(std::size_t pCount, std::string_view pWhat) {
     AlignToByte();  // byte fields start on a byte boundary
     Need(pCount, pWhat);
-    const std::uint8_t* at = m_data.data() + m_iPos;
+    const std::uint8_t* at = m_data.data() + (m_iPos - m_iBase);
     m_iPos += pCount;
     return at;
 }
@@ -62,8 +70,8 @@ std::span<const std::uint8_t> Cursor::Take(std::size_t pCount, std::string_view 
 }
 
 std::span<const std::uint8_t> Cursor::Peek(std::size_t pMax) const {
-    const std::size_t at = m_iBit != 0 ? m_iPos + 1 : m_iPos;
-    return m_data.subspan(at, std::min(pMax, m_iEnd - std::min(at, m_iEnd)));
+    const std::size_t at = std::min(m_iBit != 0 ? m_iPos + 1 : m_iPos, m_iEnd);
+    return m_data.subspan(at - m_iBase, std::min(pMax, m_iEnd - at));
 }
 
 std::string_view Cursor::CString(std::string_view pWhat) {
@@ -83,7 +91,7 @@ std::uint32_t Cursor::UBits(unsigned pCount, std::string_view pWhat) {
         if (m_iPos >= m_iEnd) {
             Fail(m_iPos, std::string(pWhat) + " runs past the end of " + std::string(m_strLimit));
         }
-        value = value << 1 | ((m_data[m_iPos] >> (7 - m_iBit)) & 1u);
+        value = value << 1 | ((m_data[m_iPos - m_iBase] >> (7 - m_iBit)) & 1u);
         if (++m_iBit == 8) {
             m_iBit = 0;
             ++m_iPos;

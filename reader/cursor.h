@@ -2,7 +2,8 @@
 
 // A bounds-checked reader over a window of a movie, in bytes and in bit
 // fields. Offsets are absolute (from the start of the movie), so every
-// refusal can say where the fault is.
+// refusal can say where the fault is, also when the window holds only the
+// bytes of one tag.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,9 +14,11 @@
 namespace veldrin {
 
 // Thrown inside the reader; ListMovie turns it into an Error naming the file.
+// InFile: the offset counts in the file, not in the inflated movie.
 struct Malformed {
     std::size_t Offset;
     std::string What;
+    bool InFile = false;
 };
 
 class Cursor {
@@ -24,6 +27,8 @@ public:
     // ("DefineShape 2"), pLimit what ends there ("the tag").
     Cursor(std::span<const std::uint8_t> pData, std::size_t pBegin, std::size_t pEnd, std::string pContext,
            std::string_view pLimit);
+    // Reads all of pPiece, the movie's bytes from offset pBase on.
+    Cursor(std::span<const std::uint8_t> pPiece, std::size_t pBase, std::string pContext, std::string_view pLimit);
 
     std::size_t Position() const { return m_iPos; }
     std::size_t End() const { return m_iEnd; }
@@ -60,6 +65,7 @@ private:
     const std::uint8_t* Bytes(std::size_t pCount, std::string_view pWhat);
 
     std::span<const std::uint8_t> m_data;
+    std::size_t m_iBase = 0;  // the offset of m_data's first byte
     std::size_t m_iPos;
     std::size_t m_iEnd;
     unsigned m_iBit = 0;  // bits of the byte at m_iPos already read

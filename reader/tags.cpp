@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 #include <utility>
 
 namespace veldrin {
 
 namespace {
 
-constexpr std::array<std::pair<std::uint16_t, std::string_view>, 26> kNames = {{
+constexpr std::array<std::pair<std::uint16_t, std::string_view>, 27> kNames = {{
     {tag::End, "End"},
     {tag::ShowFrame, "ShowFrame"},
     {tag::DefineShape, "DefineShape"},
@@ -32,6 +33,7 @@ constexpr std::array<std::pair<std::uint16_t, std::string_view>, 26> kNames = {{
     {tag::DefineMorphShape, "DefineMorphShape"},
     {tag::DefineVideoStream, "DefineVideoStream"},
     {tag::PlaceObject3, "PlaceObject3"},
+    {tag::SymbolClass, "SymbolClass"},
     {tag::DefineShape4, "DefineShape4"},
     {tag::DefineMorphShape2, "DefineMorphShape2"},
     {tag::DefineBitsJPEG4, "DefineBitsJPEG4"},
@@ -48,28 +50,36 @@ std::string TagName(std::uint16_t pCode) {
     return known != kNames.end() ? std::string(known->second) : "tag " + std::to_string(pCode);
 }
 
-TagRef ReadTag(Cursor& pCursor) {
+TagRef ReadTag(MovieStream& pStream, std::uint64_t pEnd, const std::string& pContext, std::string_view pLimit) {
     TagRef tag;
-    tag.Start = pCursor.Position();
-    const std::uint16_t head = pCursor.U16("a tag header");
+    tag.Start = pStream.Position();
+    const std::uint64_t left = pEnd - tag.Start;
+    Cursor header(pStream.Peek(static_cast<std::size_t>(std::min<std::uint64_t>(6, left))), tag.Start, pContext,
+                  pLimit);
+    const std::uint16_t head = header.U16("a tag header");
     tag.Code = static_cast<std::uint16_t>(head >> 6);
     std::uint32_t length = head & 0x3Fu;
     if (length == 0x3F) {
-        length = pCursor.U32("the length of " + TagName(tag.Code));
+        length = header.U32("the length of " + TagName(tag.Code));
     }
-    tag.Body = pCursor.Position();
-    if (length > pCursor.Left()) {
-        pCursor.Fail(tag.Start, TagName(tag.Code) + " declares " + std::to_string(length) + " bytes, but only " +
-                                    std::to_string(pCursor.Left()) + " are left");
+    tag.Body = header.Position();
+    if (length > pEnd - tag.Body) {
+        header.Fail(tag.Start, TagName(tag.Code) + " declares " + std::to_string(length) + " bytes, but only " +
+                                   std::to_string(pEnd - tag.Body) + " are left");
     }
-    pCursor.Skip(length, TagName(tag.Code));
-    tag.End = pCursor.Position();
+    tag.End = tag.Body + length;
+    pStream.Skip(tag.Body - tag.Start);
     return tag;
 }
 
-Cursor BodyOf(std::span<const std::uint8_t> pMovie, const TagRef& pTag) {
-    return Cursor(pMovie, pTag.Body, pTag.End, TagName(pTag.Code) + " at byte " + std::to_string(pTag.Start),
-                  "the tag");
+TagBody PeekBody(MovieStream& pStream, const TagRef& pTag, std::size_t pMax) {
+    return {pTag, pStream.Peek(std::min(pTag.End - pTag.Body, pMax))};
+}
+
+Cursor BodyOf(const TagBody& pBody) {
+    const bool whole = pBody.Bytes.size() == pBody.Tag.End - pBody.Tag.Body;
+    return Cursor(pBody.Bytes, pBody.Tag.Body, TagName(pBody.Tag.Code) + " at byte " + std::to_string(pBody.Tag.Start),
+                  whole ? "the tag" : "the part of the tag read (its first 16 MiB)");
 }
 
 bool IsShape(std::uint16_t pCode) {
@@ -87,16 +97,16 @@ bool DefinesCharacter(std::uint16_t pCode) {
                          tag::DefineEditText, tag::DefineMorphShape, tag::DefineMorphShape2, tag::DefineVideoStream});
 }
 
-Placement ReadPlacement(std::span<const std::uint8_t> pMovie, const TagRef& pTag) {
-    Cursor body = BodyOf(pMovie, pTag);
+Placement ReadPlacement(const TagBody& pTag) {
+    Cursor body = BodyOf(pTag);
     Placement placement;
-    if (pTag.Code == tag::PlaceObject) {
+    if (pTag.Tag.Code == tag::PlaceObject) {
         placement.Character = body.U16("the character id");
         placement.Depth = body.U16("the depth");
         return placement;
     }
     const std::uint8_t flags = body.U8("the flags");
-    const std::uint8_t flags3 = pTag.Code == tag::PlaceObject3 ? body.U8("the second flags") : 0;
+    const std::uint8_t flags3 = pTag.Tag.Code == tag::PlaceObject3 ? body.U8("the second flags") : 0;
     const bool hasCharacter = (flags & 0x02) != 0;
     placement.Depth = body.U16("the depth");
     if ((flags3 & 0x08) != 0 || ((flags3 & 0x10) != 0 && hasCharacter)) {
@@ -121,23 +131,43 @@ Placement ReadPlacement(std::span<const std::uint8_t> pMovie, const TagRef& pTag
     return placement;
 }
 
-std::vector<std::uint16_t> SpriteCharacters(std::span<const std::uint8_t> pMovie, const TagRef& pSprite) {
-    Cursor body = BodyOf(pMovie, pSprite);
-    body.U16("the sprite id");
-    body.U16("the frame count");
-    std::vector<std::uint16_t> characters;
-    while (!body.AtEnd()) {
-        const TagRef inner = ReadTag(body);
+SpriteContents ReadSprite(MovieStream& pStream, const TagRef& pSprite) {
+    const std::string context = TagName(pSprite.Code) + " at byte " + std::to_string(pSprite.Start);
+    SpriteContents sprite;
+    {
+        Cursor head(pStream.Peek(std::min<std::size_t>(4, pSprite.End - pSprite.Body)), pSprite.Body, context,
+                    "the tag");
+        head.U16("the sprite id");
+        sprite.Frames = head.U16("the frame count");
+        pStream.Skip(4);
+    }
+    std::unordered_set<std::uint16_t> placed;
+    while (pStream.Position() < pSprite.End) {
+        const TagRef inner = ReadTag(pStream, pSprite.End, context, "the tag");
         if (inner.Code == tag::End) {
             break;
         }
         if (OneOf(inner.Code, {tag::PlaceObject, tag::PlaceObject2, tag::PlaceObject3})) {
-            if (const auto character = ReadPlacement(pMovie, inner).Character) {
-                characters.push_back(*character);
+            const std::optional<std::uint16_t> character = ReadPlacement(PeekBody(pStream, inner)).Character;
+            if (character && placed.insert(*character).second) {
+                sprite.Characters.push_back(*character);
             }
         }
+        pStream.Skip(inner.End - pStream.Position());
     }
-    return characters;
+    pStream.Skip(pSprite.End - pStream.Position());
+    return sprite;
+}
+
+std::vector<std::pair<std::uint16_t, std::string>> ReadSymbolClasses(const TagBody& pTag) {
+    Cursor body = BodyOf(pTag);
+    const std::uint16_t count = body.U16("the symbol count");
+    std::vector<std::pair<std::uint16_t, std::string>> classes;
+    for (std::uint16_t i = 0; i < count; ++i) {
+        const std::uint16_t id = body.U16("a symbol's character id");
+        classes.emplace_back(id, std::string(body.CString("a symbol's class name")));
+    }
+    return classes;
 }
 
 }  // namespace veldrin

@@ -9,9 +9,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "reader/cursor.h"
+#include "reader/movie_stream.h"
 #include "reader/swf_reader.h"
 
 namespace veldrin {
@@ -22,7 +24,7 @@ constexpr std::uint16_t End = 0, ShowFrame = 1, DefineShape = 2, PlaceObject = 4
                         DefineShape2 = 22, PlaceObject2 = 26, RemoveObject2 = 28, DefineShape3 = 32, DefineText2 = 33,
                         DefineButton2 = 34, DefineBitsJPEG3 = 35, DefineBitsLossless2 = 36, DefineEditText = 37,
                         DefineSprite = 39, DefineMorphShape = 46, DefineVideoStream = 60, PlaceObject3 = 70,
-                        DefineShape4 = 83, DefineMorphShape2 = 84, DefineBitsJPEG4 = 90;
+                        SymbolClass = 76, DefineShape4 = 83, DefineMorphShape2 = 84, DefineBitsJPEG4 = 90;
 }  // namespace tag
 
 // One tag in the movie: its code and where its header, body and end are.
@@ -36,11 +38,25 @@ struct TagRef {
 // "DefineShape", or "tag 123" for a code the reader does not name.
 std::string TagName(std::uint16_t pCode);
 
-// Reads the record header at the cursor, checks that the body fits and moves
-// past the whole tag.
-TagRef ReadTag(Cursor& pCursor);
-// A cursor over the tag's body, naming the tag in its messages.
-Cursor BodyOf(std::span<const std::uint8_t> pMovie, const TagRef& pTag);
+// Reads the record header at the stream's position and checks that the body
+// fits before pEnd; the stream is left at the body. pContext and pLimit name
+// the enclosing structure in messages ("the main timeline", "the movie").
+TagRef ReadTag(MovieStream& pStream, std::uint64_t pEnd, const std::string& pContext, std::string_view pLimit);
+
+// Most of a tag the reader needs is at its start; a body is read up to this
+// many bytes, so one huge tag costs no more memory than this.
+constexpr std::size_t kTagReadBytes = std::size_t{16} << 20;
+
+// A tag and the bytes of its body that were read: all of them, or the first
+// kTagReadBytes.
+struct TagBody {
+    TagRef Tag;
+    std::span<const std::uint8_t> Bytes;
+};
+// Reads the body up to pMax bytes (the stream stays at the body's start).
+TagBody PeekBody(MovieStream& pStream, const TagRef& pTag, std::size_t pMax = kTagReadBytes);
+// A cursor over what was read of the body, naming the tag in its messages.
+Cursor BodyOf(const TagBody& pBody);
 
 bool DefinesCharacter(std::uint16_t pCode);
 bool IsShape(std::uint16_t pCode);
@@ -52,13 +68,21 @@ struct Placement {
     std::optional<std::uint16_t> Character;
     std::optional<std::string_view> Name;  // into the movie
 };
-Placement ReadPlacement(std::span<const std::uint8_t> pMovie, const TagRef& pTag);
+Placement ReadPlacement(const TagBody& pTag);
 
-// The characters a sprite places on its own timeline, in order.
-std::vector<std::uint16_t> SpriteCharacters(std::span<const std::uint8_t> pMovie, const TagRef& pSprite);
+// A sprite's frame count and the characters it places on its own timeline,
+// in order, each once. Reads the sprite's body from the stream, which is
+// left wherever a fault stops it.
+struct SpriteContents {
+    std::uint16_t Frames = 0;
+    std::vector<std::uint16_t> Characters;
+};
+SpriteContents ReadSprite(MovieStream& pStream, const TagRef& pSprite);
 // The bitmaps a shape's fill styles name, in order.
-std::vector<std::uint16_t> ShapeBitmaps(std::span<const std::uint8_t> pMovie, const TagRef& pShape);
+std::vector<std::uint16_t> ShapeBitmaps(const TagBody& pShape);
 // A bitmap definition's kind and size in pixels.
-BitmapInfo ReadBitmap(std::span<const std::uint8_t> pMovie, const TagRef& pBitmap);
+BitmapInfo ReadBitmap(const TagBody& pBitmap);
+// SymbolClass: each character id with the class it is bound to, in order.
+std::vector<std::pair<std::uint16_t, std::string>> ReadSymbolClasses(const TagBody& pTag);
 
 }  // namespace veldrin

@@ -117,13 +117,13 @@ TEST_F(Output, ListShowsVeldrinsMovies) {
         EXPECT_EQ(run.Status, 0) << run.Err;
         const auto bytes = [&](std::size_t k) { return std::to_string(listing.Placements[k].Bitmap->Bytes); };
         const std::string pad = [&] { return std::string(); }();
-        std::string expected = first + " depth  sprite          size  kind                  bytes  name\n";
+        std::string expected = first + " depth  sprite frames          size  kind                  bytes  name\n";
         char row[160];
         const char* const rows[][4] = {
             {"1", "3", "32x32", "a"}, {"2", "6", "128x128", "b"}, {"3", "9", "200x150", "c"}};
         for (std::size_t k = 0; k < 3; ++k) {
-            std::snprintf(row, sizeof row, "%6s %7s %13s  %-16s %10s  %s\n", rows[k][0], rows[k][1], rows[k][2],
-                          "JPEG + alpha", bytes(k).c_str(), rows[k][3]);
+            std::snprintf(row, sizeof row, "%6s %7s %6s %13s  %-16s %10s  %s\n", rows[k][0], rows[k][1], "1",
+                          rows[k][2], "JPEG + alpha", bytes(k).c_str(), rows[k][3]);
             expected += row;
         }
         EXPECT_EQ(run.Out, expected);
@@ -136,6 +136,8 @@ TEST_F(Output, ListShowsVeldrinsMovies) {
                                 "\"jpeg+alpha\", \"bitmap_bytes\": " +
                                 bytes(1)),
                   std::string::npos)
+            << json.Out;
+        EXPECT_NE(json.Out.find("\"frames\": 1, \"class\": null, \"bitmap_class\": null}"), std::string::npos)
             << json.Out;
     }
 }
