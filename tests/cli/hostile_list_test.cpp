@@ -406,5 +406,39 @@ TEST_F(PackFolder, NamesThatSteerATerminalAreEscapedInTheListing) {
     EXPECT_EQ(Snapshot(m_dir.Path()), before);
 }
 
+// Classes bound by SymbolClass (after the placement, as class libraries
+// write it) and the sprite's frames, in the text listing and in JSON.
+TEST_F(PackFolder, ListShowsClassesAndFrames) {
+    const auto text = [](const std::string& pText) {
+        Bytes bytes(pText.begin(), pText.end());
+        bytes.push_back(0);
+        return bytes;
+    };
+    Bytes bitmap = {1, 0, 5, 4, 0, 4, 0, 0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01};  // 4x4, lossless
+    Bytes shape = {2, 0, 0x00, 0x01, 0x41, 1, 0, 0x00, 0x00, 0x00};
+    Bytes sprite = {3, 0, 2, 0};  // two frames
+    sprite = Joined(Joined(Joined(sprite, Tag(26, {0x02, 1, 0, 2, 0})), Joined({0x40, 0x00}, {0x40, 0x00})), kEnd);
+    Bytes classes = {2, 0, 3, 0};
+    classes = Joined(Joined(Joined(classes, text("com.example.Logo")), {1, 0}), text("com.example.LogoBitmapData"));
+    const Bytes tags = Joined(Joined(Joined(kMovieStart, Tag(36, bitmap)), Joined(Tag(32, shape), Tag(39, sprite))),
+                              Joined(Joined(Place(1, 3, "logo"), Tag(76, classes)), kEnd));
+    WriteMovie(m_dir / "lib.swf", {tags}, 0, false);
+    const PackRun run = Pack({"--list", "lib.swf"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    char header[200];
+    char row[200];
+    std::snprintf(header, sizeof header, "%6s %7s %6s %13s  %-16s %10s  %-26s  %-26s  %s\n", "depth", "sprite",
+                  "frames", "size", "kind", "bytes", "class", "bitmap class", "name");
+    std::snprintf(row, sizeof row, "%6s %7s %6s %13s  %-16s %10s  %-26s  %-26s  %s\n", "1", "3", "2", "4x4",
+                  "lossless + alpha", "17", "com.example.Logo", "com.example.LogoBitmapData", "logo");
+    EXPECT_EQ(run.Out, "lib.swf: FWS version 10, " + std::to_string(8 + tags.size()) +
+                           " bytes, 1 frame, 1 named placement\n" + header + row);
+    const PackRun json = Pack({"--list", "--json", "lib.swf"});
+    EXPECT_NE(
+        json.Out.find(R"("frames": 2, "class": "com.example.Logo", "bitmap_class": "com.example.LogoBitmapData"})"),
+        std::string::npos)
+        << json.Out;
+}
+
 }  // namespace
 }  // namespace veldrin

@@ -97,6 +97,11 @@ TEST(MalformedMovie, RefusedWithTheOffsetAndTheFault) {
          "0x02 0x03)"},
         {"sprite's inner tag too long", Movie({Tag(39, Concat({U16(1), U16(1), {0x85, 0x06}})), place}),
          "bad.swf: byte 19: DefineSprite at byte 13: PlaceObject2 declares 5 bytes, but only 0 are left"},
+        {"class name without its NUL", Movie({Tag(76, Concat({U16(1), U16(1), {'A', 'b'}}))}),
+         "bad.swf: byte 19: SymbolClass at byte 13: a symbol's class name has no terminating NUL before the end of "
+         "the tag"},
+        {"class count past the tag", Movie({Tag(76, Concat({U16(2), U16(1), Text("A")}))}),
+         "bad.swf: byte 21: SymbolClass at byte 13: a symbol's character id runs past the end of the tag"},
         {"inflated offsets", Movie({Tag(26, {0x26, 1, 0, 1})}, true),
          "bad.swf: byte 18 of the inflated movie: PlaceObject2 at byte 13: the character id runs past the end of the "
          "tag"},

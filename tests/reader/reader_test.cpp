@@ -180,6 +180,86 @@ TEST(ListMovie, CyclesEnd) {
     EXPECT_EQ(listing.Placements[1].SymbolBytes, a.size() + b.size() + 13);
 }
 
+// SymbolClass binds classes to characters by id, wherever it stands: before
+// the placements, or after them in the same frame as class libraries write
+// it. A sprite's frames are its own frame count; a shape has none.
+TEST(ListMovie, ClassesAndFramesBesideThePlacements) {
+    constexpr std::uint16_t kSymbolClass = 76;
+    const Bytes classes = Tag(kSymbolClass, Concat({U16(3), U16(3), Text("com.example.art.Logo"), U16(1),
+                                                    Text("com.example.art.LogoBitmapData"), U16(0), Text("Main")}));
+    const Bytes again = Tag(kSymbolClass, Concat({U16(1), U16(3), Text("Later")}));  // the first binding counts
+    // Three frames, the picture replaced at depth 1 on each.
+    const Bytes frame = Tag(kPlaceObject2, Concat({{0x03}, U16(1), U16(2)}));
+    const Bytes sprite = Tag(kDefineSprite, Concat({U16(3),
+                                                    U16(3),
+                                                    Tag(kPlaceObject2, Concat({{0x02}, U16(1), U16(2)})),
+                                                    Tag(kShowFrame, {}),
+                                                    frame,
+                                                    Tag(kShowFrame, {}),
+                                                    frame,
+                                                    Tag(kShowFrame, {}),
+                                                    {0, 0}}));
+    const std::vector<Bytes> symbols = {Tag(36, LosslessBody(1, 4, 4)), Tag(kDefineShape3, BitmapShapeBody(2, 1)),
+                                        sprite};
+    const Bytes logo = Tag(kPlaceObject2, PlacementBody(3, 1, "logo"));
+    const Bytes shape = Tag(kPlaceObject2, PlacementBody(2, 2, "bare"));
+    const struct {
+        const char* Case;
+        std::vector<Bytes> Tags;
+    } orders[] = {
+        {"classes after the placements", {symbols[0], symbols[1], symbols[2], logo, shape, classes, again}},
+        {"classes before them", {symbols[0], symbols[1], symbols[2], classes, again, logo, shape}},
+    };
+    for (const auto& order : orders) {
+        for (bool compress : {false, true}) {
+            const MovieListing listing = ListMovie(Movie(order.Tags, compress), "lib.swf");
+            EXPECT_EQ(listing.Classes.at(0), "Main") << order.Case;
+            ASSERT_EQ(listing.Placements.size(), 2u) << order.Case;
+            const NamedPlacement& p = listing.Placements[0];
+            EXPECT_EQ(p.Class, "com.example.art.Logo") << order.Case;
+            EXPECT_EQ(p.BitmapClass, "com.example.art.LogoBitmapData") << order.Case;
+            EXPECT_EQ(p.Frames, 3) << order.Case;
+            const NamedPlacement& bare = listing.Placements[1];
+            EXPECT_EQ(bare.Class, std::nullopt) << order.Case;
+            EXPECT_EQ(bare.BitmapClass, "com.example.art.LogoBitmapData") << order.Case;
+            EXPECT_EQ(bare.Frames, std::nullopt) << "a shape has no frames of its own";
+        }
+    }
+}
+
+// Veldrin's own movies: one frame per sprite, no classes.
+TEST(ListMovie, VeldrinsSpritesHaveOneFrameAndNoClass) {
+    MemorySink sink;
+    Packer packer(false, 70, sink);
+    packer.AddImageWithAlpha(Corpus("pngsuite/basn6a08.png"), u"a");
+    packer.FinishStream();
+    const MovieListing listing = ListMovie(sink.Contents(), "lib.swf");
+    ASSERT_EQ(listing.Placements.size(), 1u);
+    EXPECT_EQ(listing.Placements[0].Frames, 1);
+    EXPECT_EQ(listing.Placements[0].Class, std::nullopt);
+    EXPECT_EQ(listing.Placements[0].BitmapClass, std::nullopt);
+    EXPECT_TRUE(listing.Classes.empty());
+}
+
+// One sprite moved under many names: each row the same symbol, found once.
+TEST(ListMovie, OneSymbolUnderManyNames) {
+    std::vector<Bytes> tags = {Tag(36, LosslessBody(1, 4, 4)), Tag(kDefineShape3, BitmapShapeBody(2, 1)),
+                               Tag(kDefineSprite, SpriteBody(3, 2)), Tag(kPlaceObject2, PlacementBody(3, 1, "n0"))};
+    for (int i = 1; i < 1000; ++i) {
+        tags.push_back(Tag(kPlaceObject2, Concat({{0x21}, U16(1), Text("n" + std::to_string(i))})));
+    }
+    const MovieListing listing = ListMovie(Movie(tags, true), "x.swf");
+    ASSERT_EQ(listing.Placements.size(), 1000u);
+    EXPECT_EQ(listing.NamedPlacements, 1000u);
+    for (const NamedPlacement& p : listing.Placements) {
+        EXPECT_EQ(p.CharacterId, 3);
+        ASSERT_TRUE(p.Bitmap.has_value());
+        EXPECT_EQ(p.Bitmap->Id, 1);
+        const std::size_t placement = p.Name == "n0" ? tags[3].size() : 6 + p.Name.size();
+        EXPECT_EQ(p.SymbolBytes, placement + tags[0].size() + tags[1].size() + tags[2].size()) << p.Name;
+    }
+}
+
 // Before version 6 names are in the author's code page: kept as bytes.
 TEST(ListMovie, OldNamesKeptAsBytes) {
     const MovieListing listing =
