@@ -5,7 +5,7 @@
 # Seeds are copied from the conformance images (VELDRIN_CORPUS_DIR, by default
 # tests/corpus) and the test fixtures with embedded colour profiles at every
 # run; fuzz_swf's seeds are movies veldrin-pack packs from those images, plain
-# and compressed, whole and cut short. What the fuzzer finds stays in
+# and compressed, whole and cut short, and the small bombs in fuzz/seeds/swf. What the fuzzer finds stays in
 # build/fuzz/corpus/TARGET for the next run; crashing inputs are written to
 # build/fuzz/artifacts/TARGET/ and end the run with a non-zero status.
 set -euo pipefail
@@ -76,7 +76,13 @@ for image in tests/fixtures/profile_*; do
 done
 if [ "$target" = fuzz_swf ]; then
   pack_movies "$seeds"
+  # Small bombs (fuzz/seeds/make_swf_seeds.py): a reader that held what they
+  # inflate to would pass the memory limit below.
+  cp fuzz/seeds/swf/*.swf "$seeds/"
 fi
+# The reader streams what it inflates: its limit is far below the others'.
+rss=2048
+[ "$target" = fuzz_swf ] && rss=512
 if [ -z "$(ls -A "$seeds")" ]; then
   echo "fuzz/run.sh: no seed images under $images" >&2
   exit 1
@@ -88,6 +94,6 @@ for d in $dicts; do cat "fuzz/dict/$d.dict"; done > "$dict"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 exec "$build/fuzz/$target" \
-  -max_total_time="$seconds" -max_len=131072 -rss_limit_mb=2048 -timeout=25 \
+  -max_total_time="$seconds" -max_len=131072 -rss_limit_mb="$rss" -timeout=25 \
   -dict="$dict" -artifact_prefix="$build/artifacts/$target/" -print_final_stats=1 \
   "$@" "$build/corpus/$target" "$seeds"
