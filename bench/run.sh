@@ -5,7 +5,8 @@
 # end to end, ratios, the ten-times-longer lists, memory on a movie of over
 # 500 MB, the window's thumbnails, preview and warm conversion, the
 # micro-benchmarks, how soon a stop ends a conversion, then the window's
-# longest event-loop block with 20,000 rows (the window parts when built with Qt).
+# longest event-loop block with 20,000 rows (the window parts when built with Qt),
+# then --list of hostile movies (bench/listing.py).
 # BENCH_RUNS=N sets the runs per figure (best of N; default 5).
 set -euo pipefail
 
@@ -37,3 +38,6 @@ if [ -x "$build/bench/veldrin_window_latency" ]; then
   echo "== the window with 20,000 rows =="
   "$build/bench/veldrin_window_latency" 20000
 fi
+echo
+echo "== --list of hostile movies =="
+/usr/bin/python3 "$here/listing.py" "$build/cli/veldrin-pack"
