@@ -298,6 +298,25 @@ std::optional<FileId> IdOf(int pStatus, const struct stat& pStat) {
 
 std::string TargetName(const path& pTarget) { return IsStandardOutput(pTarget) ? "standard output" : pTarget.string(); }
 
+namespace {
+
+// Why no file could be made in pFolder, in the user's terms: a folder that is
+// not there is the system's "No such file or directory", but one that is
+// there and takes no file (/proc says ENOENT too) is named as such.
+[[noreturn]] void FailToCreateIn(const path& pTarget, const path& pFolder, int pErrno) {
+    struct stat folder {};
+    if (pErrno == ENOENT && ::stat(pFolder.c_str(), &folder) != 0) {
+        Fail(pTarget, pErrno);
+    }
+    std::string reason = "cannot create a file in " + pFolder.string();
+    if (pErrno != ENOENT) {
+        reason += std::string(": ") + std::strerror(pErrno);
+    }
+    Fail(pTarget, reason);
+}
+
+}  // namespace
+
 // How the movie reaches the target: through a named temporary file renamed
 // over it, or through an unnamed one copied into it at the end.
 enum class OutputStream::Road { Replace, InPlace, Device, Fifo, StandardOutput };
@@ -329,7 +348,7 @@ OutputStream::OutputStream(const path& pTarget, std::stop_token pStop)
         }
         m_files->Temporary = CreateTemporaryFile(m_folder);
         if (!m_files->Temporary) {
-            Fail(pTarget, errno);
+            FailToCreateIn(pTarget, m_folder, errno);
         }
         m_road = Road::Replace;
         UnlinkOnStop();
@@ -359,7 +378,7 @@ void OutputStream::OpenRegularFile(const struct stat& pExisting) {
             return;
         }
         if (!CannotReplaceHere(errno)) {
-            Fail(m_target, errno);
+            FailToCreateIn(m_target, m_folder, errno);
         }
     }
     OpenSpoolFor(Road::InPlace, &m_folder);
