@@ -3,7 +3,9 @@
 // what a movie holds.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iostream>
 
@@ -14,6 +16,7 @@
 #include "cli/listing.h"
 #include "cli/manifest.h"
 #include "cli/options.h"
+#include "cli/outputs.h"
 #include "cli/progress.h"
 #include "conversion/conversion.h"
 #include "conversion/versions.h"
@@ -44,9 +47,10 @@ bool Warn(const std::vector<std::string>& pWarnings, bool pStrict) {
     return !(pStrict && !pWarnings.empty());
 }
 
-int Pack(const Options& pOptions) {
-    if (pOptions.Request.OutputPath == "-" && ::isatty(STDOUT_FILENO) != 0) {
-        std::cerr << "veldrin-pack: standard output is a terminal: redirect it, or name a file with -o\n";
+int Pack(const Options& pOptions, bool pStdoutOpen) {
+    if (pOptions.Request.OutputPath == "-" && (!pStdoutOpen || ::isatty(STDOUT_FILENO) != 0)) {
+        std::cerr << "veldrin-pack: standard output is " << (pStdoutOpen ? "a terminal" : "closed")
+                  << ": redirect it, or name a file with -o\n";
         return 2;
     }
     CollectedImages collected = CollectImages(pOptions.Inputs, pOptions.NulSeparated);
@@ -79,7 +83,39 @@ int Pack(const Options& pOptions) {
     return 0;
 }
 
-int Run(int pArgc, char** pArgv) {
+// What was printed has gone out only once the buffer has: a full disk, or a
+// standard output that takes nothing, shows here.
+int CheckStandardOutput(int pStatus) {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::cerr << "veldrin-pack: standard output: cannot write: "
+                  << (errno != 0 ? std::strerror(errno) : "write error") << "\n";
+        return 1;
+    }
+    return pStatus;
+}
+
+int Dispatch(const Options& pOptions, bool pStdoutOpen) {
+    try {
+        switch (pOptions.Command) {
+        case Action::Help:
+            std::cout << Usage();
+            return 0;
+        case Action::Version:
+            PrintVersions();
+            return 0;
+        case Action::List:
+            return List(pOptions);
+        case Action::Pack:
+            return Pack(pOptions, pStdoutOpen);
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "veldrin-pack: " << EscapeControlCharacters(e.what()) << "\n";
+    }
+    return 1;
+}
+
+int Run(int pArgc, char** pArgv, bool pStdoutOpen) {
     Options options;
     try {
         options = ParseOptions(pArgc, pArgv);
@@ -88,29 +124,14 @@ int Run(int pArgc, char** pArgv) {
                   << "\nTry 'veldrin-pack --help' for more information.\n";
         return 2;
     }
-    try {
-        switch (options.Command) {
-        case Action::Help:
-            std::cout << Usage();
-            return 0;
-        case Action::Version:
-            PrintVersions();
-            return 0;
-        case Action::List:
-            return List(options);
-        case Action::Pack:
-            return Pack(options);
-        }
-    } catch (const std::exception& e) {
-        std::cerr << "veldrin-pack: " << EscapeControlCharacters(e.what()) << "\n";
-    }
-    return 1;
+    return CheckStandardOutput(Dispatch(options, pStdoutOpen));
 }
 
 }  // namespace
 }  // namespace veldrin
 
 int main(int argc, char** argv) {
+    const bool stdoutOpen = veldrin::OpenClosedStandardStreams();
     veldrin::KeepFreedBuffersForReuse();
-    return veldrin::Run(argc, argv);
+    return veldrin::Run(argc, argv, stdoutOpen);
 }

@@ -315,6 +315,13 @@ namespace {
     Fail(pTarget, reason);
 }
 
+// Whether pStatus is standard output itself, whatever name reached it
+// (/dev/stdout, /proc/self/fd/1).
+bool IsStandardOutputFile(const struct stat& pStatus) {
+    struct stat out {};
+    return ::fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == pStatus.st_dev && out.st_ino == pStatus.st_ino;
+}
+
 }  // namespace
 
 // How the movie reaches the target: through a named temporary file renamed
@@ -335,8 +342,20 @@ struct OutputStream::Files {
 
 OutputStream::OutputStream(const path& pTarget, std::stop_token pStop)
     : m_target(pTarget), m_stop(std::move(pStop)), m_files(std::make_unique<Files>()) {
+    struct stat followed {};
     if (IsStandardOutput(pTarget)) {
-        OpenSpoolFor(Road::StandardOutput, nullptr);
+        OpenStandardOutput();
+        return;
+    }
+    // A stream is opened by the name given: /dev/stdout's link leads into
+    // /proc, to a pipe or socket no path names.
+    if (::stat(pTarget.c_str(), &followed) == 0 && !S_ISREG(followed.st_mode) && !S_ISDIR(followed.st_mode)) {
+        m_file = pTarget;
+        if (IsStandardOutputFile(followed)) {
+            OpenStandardOutput();
+        } else {
+            OpenSpoolFor(S_ISFIFO(followed.st_mode) ? Road::Fifo : Road::Device, nullptr);
+        }
         return;
     }
     m_file = FollowLinks(pTarget);
@@ -382,6 +401,16 @@ void OutputStream::OpenRegularFile(const struct stat& pExisting) {
         }
     }
     OpenSpoolFor(Road::InPlace, &m_folder);
+}
+
+// A closed standard output would hand its number to the next file opened,
+// and the movie would be written into its own spool file.
+void OutputStream::OpenStandardOutput() {
+    const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+        Fail(m_target, "it is closed");
+    }
+    OpenSpoolFor(Road::StandardOutput, nullptr);
 }
 
 void OutputStream::UnlinkOnStop() {

@@ -22,7 +22,7 @@ inline constexpr const char* kStandardOutput = "-";
 std::string TargetName(const std::filesystem::path& pTarget);
 
 // Writes the finished movie where pTarget means it, harming nothing else:
-// - "-" is standard output;
+// - "-" is standard output, and so is any name of it (/dev/stdout);
 // - symbolic links are followed, however many; a dangling one gets the file
 //   it names;
 // - a regular file with one name is replaced as one piece: the bytes go to a
@@ -37,7 +37,9 @@ std::string TargetName(const std::filesystem::path& pTarget);
 //   directly and is never replaced; a FIFO is waited for until it has a
 //   reader, or until pStop is requested (Stopped, nothing written);
 // - a folder is refused, and so is a file the user may not write, with the
-//   system's reason ("Permission denied"), left as it is.
+//   system's reason ("Permission denied"), left as it is; a folder that takes
+//   no new file says so ("cannot create a file in /proc"), and a closed
+//   standard output is refused before anything is written.
 // Throws Error "<target>: cannot write: <reason>"; no temporary file stays.
 void WriteOutputFile(const std::filesystem::path& pTarget, std::span<const std::uint8_t> pBytes,
                      std::stop_token pStop = {});
@@ -73,6 +75,7 @@ private:
     struct Files;
     void OpenRegularFile(const struct stat& pExisting);
     void OpenSpoolFor(Road pRoad, const std::filesystem::path* pFolder);
+    void OpenStandardOutput();
     void UnlinkOnStop();
     bool Rename();
     void CopyInPlace();

@@ -211,6 +211,45 @@ struct Slip {
 void PrintTo(const Slip& pSlip, std::ostream* pOut) { *pOut << pSlip.Name; }
 
 const Slip kSlips[] = {
+    // Standard output, flushed and checked.
+    {"ListingIntoAFullDevice",
+     Needs::DevFull,
+     [](const Folder& f) {
+         ASSERT_EQ(Launched({{"-o", "lib.swf", "a.png", "b.png"}, f.Path()}).Status, 0);
+     },
+     {{"--list", "lib.swf"}, {}, Stdout::DevFull},
+     1,
+     "veldrin-pack: standard output: cannot write: No space left on device\n"},
+    {"VersionIntoAFullDevice",
+     Needs::DevFull,
+     nullptr,
+     {{"--version"}, {}, Stdout::DevFull},
+     1,
+     "veldrin-pack: standard output: cannot write: No space left on device\n"},
+    {"HelpIntoAFullDevice",
+     Needs::DevFull,
+     nullptr,
+     {{"--help"}, {}, Stdout::DevFull},
+     1,
+     "veldrin-pack: standard output: cannot write: No space left on device\n"},
+    {"VersionWithStandardOutputClosed",
+     Needs::Nothing,
+     nullptr,
+     {{"--version"}, {}, Stdout::Closed},
+     1,
+     "veldrin-pack: standard output: cannot write: Bad file descriptor\n"},
+    {"MovieToAClosedStandardOutput",
+     Needs::Nothing,
+     nullptr,
+     {{"-o", "-", "a.png"}, {}, Stdout::Closed},
+     2,
+     "veldrin-pack: standard output is closed: redirect it, or name a file with -o\n"},
+    {"MovieToAClosedDevStdout",
+     Needs::Nothing,
+     nullptr,
+     {{"-o", "/dev/stdout", "a.png"}, {}, Stdout::Closed},
+     1,
+     "veldrin-pack: /dev/stdout: cannot write: it is closed\n"},
     // Messages in the user's terms.
     {"LockedSubfolder",
      Needs::NonRoot,
@@ -293,6 +332,24 @@ TEST_P(OutputGuard, RefusesAndChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Slips, OutputGuard, ::testing::ValuesIn(kSlips), RowName());
+
+// /dev/stdout and its like name standard output: a pipe there gets the movie
+// as "-" would give it.
+class StandardOutputByName : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(StandardOutputByName, WritesThePipe) {
+    Folder folder;
+    const std::string movie = folder.Movie();
+    const auto before = FolderState(folder.Path());
+    const Ended ended = Launched({{"-o", GetParam(), "a.png", "b.png"}, folder.Path(), Stdout::Pipe});
+    EXPECT_EQ(ended.Status, 0) << ended.Err;
+    EXPECT_EQ(ended.Err, "");
+    EXPECT_EQ(ended.Out, movie);
+    EXPECT_EQ(FolderState(folder.Path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, StandardOutputByName, ::testing::Values("/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"),
+                         [](const auto& pInfo) { return TestName(pInfo.param); });
 
 }  // namespace
 }  // namespace veldrin
