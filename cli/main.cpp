@@ -69,12 +69,15 @@ int Pack(const Options& pOptions, bool pStdoutOpen) {
         entries.push_back({std::move(image.Path), std::move(image.Name)});
     }
     ProgressLine progress(stderr, StderrIsTerminal() && !pOptions.Quiet, std::move(paths), pOptions.Strict);
-    MovieSummary summary;
-    Convert(pOptions.Request, entries, progress, summary);
-    progress.EndLine();
+    ConversionRequest request = pOptions.Request;
     if (pOptions.Manifest) {
-        WriteManifest(*pOptions.Manifest, pOptions.Request.OutputPath, summary);
+        request.Companion = CompanionFile{*pOptions.Manifest, [&pOptions](const MovieSummary& pSummary) {
+                                              return ManifestJson(pOptions.Request.OutputPath, pSummary);
+                                          }};
     }
+    MovieSummary summary;
+    Convert(request, entries, progress, summary);
+    progress.EndLine();
     if (pOptions.Verbose) {
         std::cerr << "veldrin-pack: wrote " << EscapeControlCharacters(pOptions.Request.OutputPath.string()) << ": "
                   << summary.Images.size() << (summary.Images.size() == 1 ? " image, " : " images, ")
@@ -119,6 +122,9 @@ int Run(int pArgc, char** pArgv, bool pStdoutOpen) {
     Options options;
     try {
         options = ParseOptions(pArgc, pArgv);
+        if (options.Command == Action::Pack) {
+            CheckOutputsAgainstLists(options);
+        }
     } catch (const UsageError& e) {
         std::cerr << "veldrin-pack: " << EscapeControlCharacters(e.what())
                   << "\nTry 'veldrin-pack --help' for more information.\n";

@@ -2,7 +2,16 @@
 
 // What veldrin-pack writes, kept from what it reads and from itself.
 
+#include "cli/options.h"
+
 namespace veldrin {
+
+// The movie and the manifest against each other and against every list given
+// with --files-from (standard input's file for "-"), compared as files:
+// device and inode, or for a file not made yet its folder and name. Before
+// any list is read, so that nothing given is lost to a slip. Throws
+// UsageError naming both. (The images are compared by Convert.)
+void CheckOutputsAgainstLists(const Options& pOptions);
 
 // A standard stream that is closed is opened on /dev/null, so that no file
 // opened later takes its number (messages written into a movie, a movie into

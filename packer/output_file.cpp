@@ -332,6 +332,7 @@ struct OutputStream::Files {
     UniqueFd Target{-1};                       // a regular file that is there: opened to ask whether we may
     std::unique_ptr<TemporaryFile> Temporary;  // Replace: beside the target
     UniqueFd Spool{-1};                        // every other road
+    UniqueFd Stream{-1};                       // a device or a FIFO, opened by Flush
     int Fd() { return Temporary ? Temporary->Fd().Get() : Spool.Get(); }
     // A stop takes the temporary file's name away at once, from the thread
     // that asks for it: the folder is as it was as soon as the user stops,
@@ -455,7 +456,31 @@ void OutputStream::Overwrite(std::uint64_t pOffset, std::span<const std::uint8_t
     }
 }
 
+void OutputStream::Flush() {
+    if (m_bFlushed) {
+        return;
+    }
+    switch (m_road) {
+    case Road::Replace:
+        SealTemporaryFile();
+        break;
+    case Road::Device:
+    case Road::Fifo:
+        m_files->Stream.Reset(m_road == Road::Fifo ? OpenFifo(m_file, m_stop)
+                                                   : ::open(m_file.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+        if (m_files->Stream.Get() < 0) {
+            Fail(m_target, errno);
+        }
+        break;
+    case Road::InPlace:
+    case Road::StandardOutput:
+        break;
+    }
+    m_bFlushed = true;
+}
+
 void OutputStream::Commit() {
+    Flush();
     switch (m_road) {
     case Road::Replace:
         if (Rename()) {
@@ -466,29 +491,40 @@ void OutputStream::Commit() {
         CopyInPlace();
         break;
     case Road::Device:
-    case Road::Fifo: {
-        UniqueFd fd(m_road == Road::Fifo ? OpenFifo(m_file, m_stop)
-                                         : ::open(m_file.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-        if (fd.Get() < 0) {
-            Fail(m_target, errno);
-        }
-        CopyDirectly(fd.Get());
-        if (fd.Close() != 0) {
+    case Road::Fifo:
+        CopyDirectly(m_files->Stream.Get());
+        if (m_files->Stream.Close() != 0) {
             Fail(m_target, errno);
         }
         break;
-    }
     case Road::StandardOutput:
         CopyDirectly(STDOUT_FILENO);
         break;
     }
 }
 
-// Returns false, having changed nothing, when the folder refuses the rename
-// over an existing file.
-bool OutputStream::Rename() {
-    TemporaryFile& temporary = *m_files->Temporary;
-    const int fd = temporary.Fd().Get();
+void OutputStream::CommitTogether(std::initializer_list<OutputStream*> pOutputs) {
+    for (OutputStream* output : pOutputs) {
+        output->Flush();
+    }
+    // What can still fail part-way (a copy into a device, a pipe, a file in
+    // place) goes first; a rename, which all but never fails, last.
+    for (OutputStream* output : pOutputs) {
+        if (output->m_road != Road::Replace) {
+            output->Commit();
+        }
+    }
+    for (OutputStream* output : pOutputs) {
+        if (output->m_road == Road::Replace) {
+            output->Commit();
+        }
+    }
+}
+
+// The replaced file's mode and owner, and the bytes on disk: after this only
+// the rename is left.
+void OutputStream::SealTemporaryFile() {
+    const int fd = m_files->Temporary->Fd().Get();
     if (m_files->Target.Get() >= 0) {
         KeepOwner(fd, m_existing);  // first: a change of owner clears set-id bits
         if (::fchmod(fd, m_existing.st_mode & 07777) != 0) {
@@ -498,6 +534,12 @@ bool OutputStream::Rename() {
     if (::fsync(fd) != 0) {
         Fail(m_target, errno);
     }
+}
+
+// Returns false, having changed nothing, when the folder refuses the rename
+// over an existing file.
+bool OutputStream::Rename() {
+    TemporaryFile& temporary = *m_files->Temporary;
     {
         const std::lock_guard lock(m_files->NameLock);
         if (temporary.Unlinked()) {
@@ -567,6 +609,26 @@ std::optional<FileId> OutputFileId(const path& pTarget) {
 std::optional<FileId> ExistingFileId(const path& pFile) {
     struct stat status {};
     return IdOf(::stat(pFile.c_str(), &status), status);
+}
+
+std::optional<TargetId> OutputTargetId(const path& pTarget) {
+    if (const std::optional<FileId> file = OutputFileId(pTarget)) {
+        return TargetId{*file, {}};
+    }
+    if (IsStandardOutput(pTarget)) {
+        return std::nullopt;
+    }
+    path file;
+    try {
+        file = FollowLinks(pTarget);
+    } catch (const Error&) {
+        return std::nullopt;  // links that loop name no file
+    }
+    const std::optional<FileId> folder = ExistingFileId(file.has_parent_path() ? file.parent_path() : path("."));
+    if (!folder) {
+        return std::nullopt;
+    }
+    return TargetId{*folder, file.filename().string()};
 }
 
 }  // namespace veldrin

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -63,9 +64,18 @@ public:
 
     void Append(std::span<const std::uint8_t> pBytes) override;
     void Overwrite(std::uint64_t pOffset, std::span<const std::uint8_t> pBytes) override;
-    // Flushes the file to disk and makes it the target's. A FIFO is waited
-    // for here, until it has a reader or pStop is requested (Stopped).
+    // All of Commit() that can fail without changing the target: the
+    // temporary file's mode, owner and bytes on disk; a device opened, a FIFO
+    // waited for until it has a reader or pStop is requested (Stopped).
+    void Flush();
+    // Flushes (if not yet done) and makes the file the target's.
     void Commit();
+    // Several files that belong together (a movie and its manifest): each
+    // flushed before any is committed, so that a missing folder, a full disk
+    // or a FIFO without reader changes none; then the copies into devices,
+    // pipes and files in place, which can still fail part-way, and last the
+    // renames, which all but never fail.
+    static void CommitTogether(std::initializer_list<OutputStream*> pOutputs);
     // Whether writing has failed: the error came from the target, not from
     // what was being written.
     bool Failed() const { return m_bFailed; }
@@ -77,6 +87,7 @@ private:
     void OpenSpoolFor(Road pRoad, const std::filesystem::path* pFolder);
     void OpenStandardOutput();
     void UnlinkOnStop();
+    void SealTemporaryFile();
     bool Rename();
     void CopyInPlace();
     void CopyDirectly(int pFd);
@@ -90,6 +101,7 @@ private:
     Road m_road{};
     std::uint64_t m_iSize = 0;
     bool m_bFailed = false;
+    bool m_bFlushed = false;
 };
 
 // A file whatever name reaches it.
@@ -104,5 +116,16 @@ struct FileId {
 std::optional<FileId> OutputFileId(const std::filesystem::path& pTarget);
 // An existing file, links followed.
 std::optional<FileId> ExistingFileId(const std::filesystem::path& pFile);
+
+// What writing a target would change: the file there, or for one not made
+// yet its folder and name (NewName), so that two spellings of one new file
+// are known to be one before either exists.
+struct TargetId {
+    FileId File;
+    std::string NewName;
+    bool operator==(const TargetId&) const = default;
+};
+// Empty when the target's folder is not there either.
+std::optional<TargetId> OutputTargetId(const std::filesystem::path& pTarget);
 
 }  // namespace veldrin

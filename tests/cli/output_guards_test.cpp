@@ -210,7 +210,99 @@ struct Slip {
 
 void PrintTo(const Slip& pSlip, std::ostream* pOut) { *pOut << pSlip.Name; }
 
+void Link(const Folder& pFolder, const char* pTarget, const char* pName) {
+    std::filesystem::create_symlink(pTarget, pFolder / pName);
+}
+
 const Slip kSlips[] = {
+    // Outputs against inputs and each other, as files.
+    {"ManifestIsTheMovieSpelledOtherwise",
+     Needs::Nothing,
+     nullptr,
+     {{"-o", "old.swf", "--manifest", "./old.swf", "a.png"}},
+     2,
+     "veldrin-pack: the manifest and the movie are the same file: \\./old\\.swf and old\\.swf\n"
+     "Try 'veldrin-pack --help' for more information\\.\n"},
+    {"ManifestIsTheMovieNotMadeYet",
+     Needs::Nothing,
+     nullptr,
+     {{"-o", "new.swf", "--manifest", "./new.swf", "a.png"}},
+     2,
+     "veldrin-pack: the manifest and the movie are the same file: \\./new\\.swf and new\\.swf\n"
+     "Try 'veldrin-pack --help' for more information\\.\n"},
+    {"ManifestIsALinkToTheMovie",
+     Needs::Nothing,
+     [](const Folder& f) { Link(f, "old.swf", "m.json"); },
+     {{"-o", "old.swf", "--manifest", "m.json", "a.png"}},
+     2,
+     "veldrin-pack: the manifest and the movie are the same file: m\\.json and old\\.swf\n"
+     "Try 'veldrin-pack --help' for more information\\.\n"},
+    {"ManifestIsADanglingLinkToTheMovie",
+     Needs::Nothing,
+     [](const Folder& f) { Link(f, "new.swf", "m.json"); },
+     {{"-o", "new.swf", "--manifest", "m.json", "a.png"}},
+     2,
+     "veldrin-pack: the manifest and the movie are the same file: m\\.json and new\\.swf\n"
+     "Try 'veldrin-pack --help' for more information\\.\n"},
+    {"ManifestIsAnImage",
+     Needs::Nothing,
+     nullptr,
+     {{"-o", "old.swf", "--manifest", "a.png", "a.png", "b.png"}},
+     1,
+     "veldrin-pack: a\\.png: cannot write: it is the input image a\\.png\n"},
+    {"ManifestIsAnImageOfAList",
+     Needs::Nothing,
+     nullptr,
+     {{"-o", "old.swf", "--manifest", "./b.png", "-T", "list.txt"}},
+     1,
+     "veldrin-pack: \\./b\\.png: cannot write: it is the input image b\\.png\n"},
+    {"ManifestIsAList",
+     Needs::Nothing,
+     nullptr,
+     {{"-o", "old.swf", "--manifest", "list.txt", "-T", "list.txt"}},
+     2,
+     "veldrin-pack: the manifest and the list are the same file: list\\.txt\n"
+     "Try 'veldrin-pack --help' for more information\\.\n"},
+    {"MovieIsAList",
+     Needs::Nothing,
+     nullptr,
+     {{"-T", "list.txt", "-o", "list.txt"}},
+     2,
+     "veldrin-pack: the movie and the list are the same file: list\\.txt\n"
+     "Try 'veldrin-pack --help' for more information\\.\n"},
+    {"MovieIsALinkToAList",
+     Needs::Nothing,
+     [](const Folder& f) { Link(f, "list.txt", "out.swf"); },
+     {{"-T", "list.txt", "-o", "out.swf"}},
+     2,
+     "veldrin-pack: the movie and the list are the same file: out\\.swf and list\\.txt\n"
+     "Try 'veldrin-pack --help' for more information\\.\n"},
+    {"MovieIsTheListOnStandardInput",
+     Needs::Nothing,
+     nullptr,
+     {{"-T", "-", "-o", "list.txt"}, {}, Stdout::Captured, "list.txt"},
+     2,
+     "veldrin-pack: the movie and the list are the same file: list\\.txt and standard input\n"
+     "Try 'veldrin-pack --help' for more information\\.\n"},
+    // The manifest's target, opened with the movie's.
+    {"ManifestInAMissingFolder",
+     Needs::Nothing,
+     nullptr,
+     {{"-o", "old.swf", "--manifest", "missing/m.json", "a.png"}},
+     1,
+     "veldrin-pack: missing/m\\.json: cannot write: No such file or directory\n"},
+    {"ManifestOnAFullDevice",
+     Needs::DeviceNode,
+     [](const Folder& f) { ASSERT_EQ(::mknod((f / "full").c_str(), S_IFCHR | 0666, makedev(1, 7)), 0); },
+     {{"-o", "old.swf", "--manifest", "full", "a.png"}},
+     1,
+     "veldrin-pack: full: cannot write: No space left on device\n"},
+    {"EmptyManifestPath",
+     Needs::Nothing,
+     nullptr,
+     {{"-o", "old.swf", "--manifest=", "a.png"}},
+     2,
+     "veldrin-pack: an empty manifest path\nTry 'veldrin-pack --help' for more information\\.\n"},
     // Standard output, flushed and checked.
     {"ListingIntoAFullDevice",
      Needs::DevFull,

@@ -163,5 +163,24 @@ TEST(OutputStream, AStopTakesTheTemporaryFileAwayAtOnce) {
     EXPECT_EQ(ReadFile(dir / "out.swf"), Bytes{1});
 }
 
+// Two spellings of one target are one target, whether it is there yet or not.
+TEST(OutputTargetId, ComparesFilesNotSpellings) {
+    TempDir dir;
+    WriteFile(dir / "old.swf", Bytes{1});
+    std::filesystem::create_symlink("old.swf", dir / "link.swf");
+    std::filesystem::create_symlink("new.swf", dir / "dangling.swf");
+    std::filesystem::create_directory(dir / "sub");
+    const auto id = [&](const std::string& pName) { return OutputTargetId(dir / pName); };
+    EXPECT_EQ(id("old.swf"), id("./old.swf"));
+    EXPECT_EQ(id("old.swf"), id("link.swf"));
+    EXPECT_EQ(id("old.swf"), id("sub/../old.swf"));
+    EXPECT_EQ(id("new.swf"), id("./new.swf"));
+    EXPECT_EQ(id("new.swf"), id("dangling.swf"));
+    EXPECT_EQ(id("new.swf"), id("sub/../new.swf"));
+    EXPECT_NE(id("new.swf"), id("sub/new.swf"));
+    EXPECT_NE(id("new.swf"), id("old.swf"));
+    EXPECT_EQ(id("missing/new.swf"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace veldrin
