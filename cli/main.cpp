@@ -138,6 +138,7 @@ int Run(int pArgc, char** pArgv, bool pStdoutOpen) {
 
 int main(int argc, char** argv) {
     const bool stdoutOpen = veldrin::OpenClosedStandardStreams();
+    veldrin::RemoveTemporaryFilesOnSignals();
     veldrin::KeepFreedBuffersForReuse();
     return veldrin::Run(argc, argv, stdoutOpen);
 }

@@ -1,12 +1,16 @@
 #include "cli/outputs.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "conversion/conversion.h"  // OutputTargetId, TargetName
@@ -38,6 +42,19 @@ std::optional<TargetId> ListId(const std::string& pList) {
     return TargetId{{status.st_dev, status.st_ino}, {}};
 }
 
+[[noreturn]] void EndBy(int pSignal) {
+    RemoveTemporaryFilesForExit();
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    ::sigaction(pSignal, &fallback, nullptr);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, pSignal);
+    ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    ::raise(pSignal);
+    ::_exit(128 + pSignal);  // should the signal not end it after all
+}
+
 }  // namespace
 
 void CheckOutputsAgainstLists(const Options& pOptions) {
@@ -67,6 +84,24 @@ bool OpenClosedStandardStreams() {
         }
     }
     return outputOpen;
+}
+
+void RemoveTemporaryFilesOnSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+            sigaddset(&signals, signal);
+        }
+    }
+    ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::thread([signals] {
+        int signal = 0;
+        while (::sigwait(&signals, &signal) != 0) {
+        }
+        EndBy(signal);
+    }).detach();
 }
 
 }  // namespace veldrin

@@ -20,4 +20,12 @@ void CheckOutputsAgainstLists(const Options& pOptions);
 // output was open.
 bool OpenClosedStandardStreams();
 
+// Ctrl-C, a kill or a closed terminal while a movie is written: the
+// temporary files beside the targets go, the targets keep what they had, and
+// the process ends by the same signal (a shell shows 128 + its number: 130,
+// 143, 129). Call first, before any thread starts: the signals are held back
+// in every thread and taken by one thread that waits for them. A signal that
+// was ignored when the program started (nohup) stays ignored.
+void RemoveTemporaryFilesOnSignals();
+
 }  // namespace veldrin

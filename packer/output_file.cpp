@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,35 +73,68 @@ private:
     int m_iFd;
 };
 
-// The temporary file: removed unless Keep() was called after the rename.
+class TemporaryFile;
+
+// Every temporary file's name, so that a process ending on a signal can take
+// them all away (RemoveTemporaryFilesForExit). The one lock orders any
+// removal of a name against its rename and its making.
+struct TemporaryNames {
+    std::mutex Lock;
+    std::set<TemporaryFile*> Live;
+    bool Closing = false;  // the process is ending: no new temporary file
+};
+
+TemporaryNames& Names() {
+    static TemporaryNames names;
+    return names;
+}
+
+// The temporary file beside a target: its name goes with it unless it was
+// renamed over the target.
 class TemporaryFile {
 public:
-    TemporaryFile(int pFd, std::string pName) : m_fd(pFd), m_strName(std::move(pName)) {}
+    // Call with Names().Lock held.
+    TemporaryFile(int pFd, std::string pName) : m_fd(pFd), m_strName(std::move(pName)) { Names().Live.insert(this); }
     ~TemporaryFile() {
-        if (!m_bKept) {
-            ::unlink(m_strName.c_str());
-        }
+        const std::lock_guard lock(Names().Lock);
+        Names().Live.erase(this);
+        UnlinkLocked();
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     UniqueFd& Fd() { return m_fd; }
-    const char* Name() const { return m_strName.c_str(); }
-    void Keep() { m_bKept = true; }
+    // Renames it to pFile and keeps it there. Returns 0, or the errno of the
+    // rename that failed; throws Stopped when its name has been taken away.
+    int RenameTo(const path& pFile) {
+        const std::lock_guard lock(Names().Lock);
+        if (m_bUnlinked) {
+            throw Stopped();
+        }
+        if (::rename(m_strName.c_str(), pFile.c_str()) != 0) {
+            return errno;
+        }
+        m_bGone = true;
+        return 0;
+    }
     // Takes the name away now; the descriptor still writes, to a file no one sees.
     void Unlink() {
-        if (!m_bKept) {
+        const std::lock_guard lock(Names().Lock);
+        UnlinkLocked();
+    }
+    // With Names().Lock held.
+    void UnlinkLocked() {
+        if (!m_bGone) {
             ::unlink(m_strName.c_str());
-            m_bKept = true;
+            m_bGone = true;
             m_bUnlinked = true;
         }
     }
-    bool Unlinked() const { return m_bUnlinked; }
 
 private:
     UniqueFd m_fd;
     std::string m_strName;
-    bool m_bKept = false;
-    bool m_bUnlinked = false;
+    bool m_bGone = false;      // renamed or unlinked
+    bool m_bUnlinked = false;  // taken away before the rename
 };
 
 // While alive, SIGPIPE is held back on this thread: writing to a pipe whose
@@ -175,11 +209,17 @@ path FollowLinks(const path& pTarget) {
 // A new file named kTemporaryPrefix and six random characters in pFolder.
 // The mode asked for is that of any new file, so the umask and the folder's
 // default ACL apply as they would to the target itself. Returns null, with
-// errno set, when the folder takes no new file.
+// errno set, when the folder takes no new file (ECANCELED once the process
+// is ending).
 std::unique_ptr<TemporaryFile> CreateTemporaryFile(const path& pFolder) {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937 generator{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
+    const std::lock_guard lock(Names().Lock);
+    if (Names().Closing) {
+        errno = ECANCELED;
+        return nullptr;
+    }
     for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
         std::string name = kTemporaryPrefix;
         for (int i = 0; i < 6; ++i) {
@@ -337,7 +377,6 @@ struct OutputStream::Files {
     // A stop takes the temporary file's name away at once, from the thread
     // that asks for it: the folder is as it was as soon as the user stops,
     // however long the image in hand takes to notice. Last, so it goes first.
-    std::mutex NameLock;
     std::optional<std::stop_callback<std::function<void()>>> OnStop;
 };
 
@@ -416,10 +455,7 @@ void OutputStream::OpenStandardOutput() {
 
 void OutputStream::UnlinkOnStop() {
     Files& files = *m_files;
-    files.OnStop.emplace(m_stop, std::function<void()>([&files] {
-                             const std::lock_guard lock(files.NameLock);
-                             files.Temporary->Unlink();
-                         }));
+    files.OnStop.emplace(m_stop, std::function<void()>([&files] { files.Temporary->Unlink(); }));
 }
 
 void OutputStream::OpenSpoolFor(Road pRoad, const path* pFolder) {
@@ -540,18 +576,11 @@ void OutputStream::SealTemporaryFile() {
 // over an existing file.
 bool OutputStream::Rename() {
     TemporaryFile& temporary = *m_files->Temporary;
-    {
-        const std::lock_guard lock(m_files->NameLock);
-        if (temporary.Unlinked()) {
-            throw Stopped();
+    if (const int error = temporary.RenameTo(m_file); error != 0) {
+        if (m_files->Target.Get() >= 0 && CannotReplaceHere(error)) {
+            return false;
         }
-        if (::rename(temporary.Name(), m_file.c_str()) != 0) {
-            if (m_files->Target.Get() >= 0 && CannotReplaceHere(errno)) {
-                return false;
-            }
-            Fail(m_target, errno);
-        }
-        temporary.Keep();
+        Fail(m_target, error);
     }
     if (temporary.Fd().Close() != 0) {
         Fail(m_target, errno);
@@ -596,6 +625,14 @@ void WriteOutputFile(const path& pTarget, std::span<const std::uint8_t> pBytes, 
     OutputStream output(pTarget, std::move(pStop));
     output.Append(pBytes);
     output.Commit();
+}
+
+void RemoveTemporaryFilesForExit() {
+    const std::lock_guard lock(Names().Lock);
+    Names().Closing = true;
+    for (TemporaryFile* file : Names().Live) {
+        file->UnlinkLocked();
+    }
 }
 
 std::optional<FileId> OutputFileId(const path& pTarget) {

@@ -54,7 +54,8 @@ void WriteOutputFile(const std::filesystem::path& pTarget, std::span<const std::
 // else /tmp). Destroyed without Commit(), or after a failure, the target is
 // as it was and no temporary file stays; once pStop is requested the
 // temporary file's name goes at once, and Commit() throws Stopped. Throws
-// Error "<target>: cannot write: <reason>".
+// Error "<target>: cannot write: <reason>". A process ending on a signal
+// takes every temporary file's name away with RemoveTemporaryFilesForExit.
 class OutputStream final : public MovieSink {
 public:
     explicit OutputStream(const std::filesystem::path& pTarget, std::stop_token pStop = {});
@@ -103,6 +104,11 @@ private:
     bool m_bFailed = false;
     bool m_bFlushed = false;
 };
+
+// For a process about to end on a signal: takes away the name of every
+// temporary file an OutputStream holds (the targets keep what they had) and
+// lets no new one be made. Safe from any thread, not from a signal handler.
+void RemoveTemporaryFilesForExit();
 
 // A file whatever name reaches it.
 struct FileId {

@@ -1,5 +1,6 @@
-// What a slip on the command line can do to the files around: nothing. Each row runs veldrin-pack in a folder of its
-// own and checks the exit status, the message, and every file of the folder before and after.
+// What a slip on the command line, or a signal, can do to the files around:
+// nothing. Each row runs veldrin-pack in a folder of its own and checks the
+// exit status, the message, and every file of the folder before and after.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -442,6 +443,71 @@ TEST_P(StandardOutputByName, WritesThePipe) {
 
 INSTANTIATE_TEST_SUITE_P(Names, StandardOutputByName, ::testing::Values("/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"),
                          [](const auto& pInfo) { return TestName(pInfo.param); });
+
+// A signal while the movie is written: the temporary file goes, the old
+// files stay, and the process ends by that signal (a shell shows 128 + its
+// number). The write is held at a fixed point: the other output is a FIFO
+// that no one reads, waited for before anything is committed.
+struct SignalCase {
+    const char* Name;
+    int Signal;
+    bool ManifestIsTheFifo;  // else the movie is, and the manifest's temporary file is the one left
+};
+
+void PrintTo(const SignalCase& pCase, std::ostream* pOut) { *pOut << pCase.Name; }
+
+const SignalCase kSignals[] = {
+    {"InterruptWritingTheMovie", SIGINT, true},      {"TerminateWritingTheMovie", SIGTERM, true},
+    {"HangUpWritingTheMovie", SIGHUP, true},         {"InterruptWritingTheManifest", SIGINT, false},
+    {"TerminateWritingTheManifest", SIGTERM, false}, {"HangUpWritingTheManifest", SIGHUP, false},
+};
+
+bool HasTemporaryFile(const path& pDir) {
+    for (const auto& entry : std::filesystem::directory_iterator(pDir)) {
+        if (entry.path().filename().string().starts_with(".veldrin-")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class SignalWhileWriting : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(SignalWhileWriting, RemovesTheTemporaryFile) {
+    const SignalCase& signalCase = GetParam();
+    Folder folder;
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0644), 0);
+    std::ofstream(folder / "old.json") << "{}\n";
+    const auto before = FolderState(folder.Path());
+    const std::vector<std::string> args =
+        signalCase.ManifestIsTheFifo
+            ? std::vector<std::string>{"-o", "old.swf", "--manifest", "pipe", "a.png", "b.png"}
+            : std::vector<std::string>{"-o", "pipe", "--manifest", "old.json", "a.png", "b.png"};
+    const TempDir captures;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ResetSignals();
+        const int err = ::open((captures / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err < 0 || ::dup2(err, 2) < 0) {
+            ::_exit(125);
+        }
+        ExecPack(args, folder.Path());
+    }
+    // The temporary file is made before any image is read and stays until
+    // the FIFO has a reader, which never comes. A bound far above any wait.
+    for (int tries = 0; tries < 6000 && !HasTemporaryFile(folder.Path()); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(HasTemporaryFile(folder.Path())) << Slurp(captures / "err");
+    ASSERT_EQ(::kill(child, signalCase.Signal), 0);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    EXPECT_EQ(StatusOf(status), 128 + signalCase.Signal) << Slurp(captures / "err");
+    EXPECT_EQ(FolderState(folder.Path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileWriting, ::testing::ValuesIn(kSignals), RowName());
 
 }  // namespace
 }  // namespace veldrin
