@@ -137,16 +137,24 @@ private:
 
 std::vector<fs::path> ImagesInFolder(const fs::path& pFolder) {
     std::vector<fs::path> images;
-    try {
-        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(pFolder)) {
+    // Folder by folder, so that a folder that cannot be read is the one named.
+    std::vector<fs::path> folders = {pFolder};
+    while (!folders.empty()) {
+        const fs::path folder = std::move(folders.back());
+        folders.pop_back();
+        std::error_code error;
+        for (fs::directory_iterator entry(folder, error); !error && entry != fs::directory_iterator();
+             entry.increment(error)) {
             std::error_code ignored;  // a dangling link is no image
-            if (entry.is_regular_file(ignored) && HasImageExtension(entry.path())) {
-                images.push_back(entry.path());
+            if (entry->is_directory(ignored) && !entry->is_symlink(ignored)) {
+                folders.push_back(entry->path());
+            } else if (entry->is_regular_file(ignored) && HasImageExtension(entry->path())) {
+                images.push_back(entry->path());
             }
         }
-    } catch (const fs::filesystem_error& e) {
-        const fs::path& where = e.path1().empty() ? pFolder : e.path1();
-        throw Error(EscapeControlCharacters(where.string()) + ": cannot read the folder: " + e.code().message());
+        if (error) {
+            throw Error(EscapeControlCharacters(folder.string()) + ": cannot read the folder: " + error.message());
+        }
     }
     std::sort(images.begin(), images.end(),
               [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });

@@ -3,7 +3,9 @@
 // what a movie holds.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iostream>
 
@@ -14,6 +16,7 @@
 #include "cli/listing.h"
 #include "cli/manifest.h"
 #include "cli/options.h"
+#include "cli/outputs.h"
 #include "cli/progress.h"
 #include "conversion/conversion.h"
 #include "conversion/versions.h"
@@ -51,9 +54,10 @@ bool Warn(const std::vector<std::string>& pWarnings, bool pStrict) {
     return !(pStrict && !pWarnings.empty());
 }
 
-int Pack(const Options& pOptions) {
-    if (pOptions.Request.OutputPath == "-" && ::isatty(STDOUT_FILENO) != 0) {
-        std::cerr << "veldrin-pack: standard output is a terminal: redirect it, or name a file with -o\n";
+int Pack(const Options& pOptions, bool pStdoutOpen) {
+    if (pOptions.Request.OutputPath == "-" && (!pStdoutOpen || ::isatty(STDOUT_FILENO) != 0)) {
+        std::cerr << "veldrin-pack: standard output is " << (pStdoutOpen ? "a terminal" : "closed")
+                  << ": redirect it, or name a file with -o\n";
         return 2;
     }
     CollectedImages collected = CollectImages(pOptions.Inputs, pOptions.NulSeparated);
@@ -72,12 +76,15 @@ int Pack(const Options& pOptions) {
         entries.push_back({std::move(image.Path), std::move(image.Name)});
     }
     ProgressLine progress(stderr, StderrIsTerminal() && !pOptions.Quiet, std::move(paths), pOptions.Strict);
-    MovieSummary summary;
-    Convert(pOptions.Request, entries, progress, summary);
-    progress.EndLine();
+    ConversionRequest request = pOptions.Request;
     if (pOptions.Manifest) {
-        WriteManifest(*pOptions.Manifest, pOptions.Request.OutputPath, summary);
+        request.Companion = CompanionFile{*pOptions.Manifest, [&pOptions](const MovieSummary& pSummary) {
+                                              return ManifestJson(pOptions.Request.OutputPath, pSummary);
+                                          }};
     }
+    MovieSummary summary;
+    Convert(request, entries, progress, summary);
+    progress.EndLine();
     if (pOptions.Verbose) {
         std::cerr << "veldrin-pack: wrote " << EscapeControlCharacters(pOptions.Request.OutputPath.string()) << ": "
                   << summary.Images.size() << (summary.Images.size() == 1 ? " image, " : " images, ")
@@ -86,17 +93,21 @@ int Pack(const Options& pOptions) {
     return 0;
 }
 
-int Run(int pArgc, char** pArgv) {
-    Options options;
-    try {
-        options = ParseOptions(pArgc, pArgv);
-    } catch (const UsageError& e) {
-        std::cerr << "veldrin-pack: " << EscapeControlCharacters(e.what())
-                  << "\nTry 'veldrin-pack --help' for more information.\n";
-        return 2;
+// What was printed has gone out only once the buffer has: a full disk, or a
+// standard output that takes nothing, shows here.
+int CheckStandardOutput(int pStatus) {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::cerr << "veldrin-pack: standard output: cannot write: "
+                  << (errno != 0 ? std::strerror(errno) : "write error") << "\n";
+        return 1;
     }
+    return pStatus;
+}
+
+int Dispatch(const Options& pOptions, bool pStdoutOpen) {
     try {
-        switch (options.Command) {
+        switch (pOptions.Command) {
         case Action::Help:
             std::cout << Usage();
             return 0;
@@ -104,9 +115,9 @@ int Run(int pArgc, char** pArgv) {
             PrintVersions();
             return 0;
         case Action::List:
-            return List(options);
+            return List(pOptions);
         case Action::Pack:
-            return Pack(options);
+            return Pack(pOptions, pStdoutOpen);
         }
     } catch (const std::exception& e) {
         std::cerr << "veldrin-pack: " << EscapeControlCharacters(e.what()) << "\n";
@@ -114,10 +125,27 @@ int Run(int pArgc, char** pArgv) {
     return 1;
 }
 
+int Run(int pArgc, char** pArgv, bool pStdoutOpen) {
+    Options options;
+    try {
+        options = ParseOptions(pArgc, pArgv);
+        if (options.Command == Action::Pack) {
+            CheckOutputsAgainstLists(options);
+        }
+    } catch (const UsageError& e) {
+        std::cerr << "veldrin-pack: " << EscapeControlCharacters(e.what())
+                  << "\nTry 'veldrin-pack --help' for more information.\n";
+        return 2;
+    }
+    return CheckStandardOutput(Dispatch(options, pStdoutOpen));
+}
+
 }  // namespace
 }  // namespace veldrin
 
 int main(int argc, char** argv) {
+    const bool stdoutOpen = veldrin::OpenClosedStandardStreams();
+    veldrin::RemoveTemporaryFilesOnSignals();
     veldrin::KeepFreedBuffersForReuse();
-    return veldrin::Run(argc, argv);
+    return veldrin::Run(argc, argv, stdoutOpen);
 }

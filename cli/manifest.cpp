@@ -1,7 +1,6 @@
 #include "cli/manifest.h"
 
 #include <cstdint>
-#include <span>
 
 #include "base/utf.h"
 #include "cli/json.h"
@@ -41,12 +40,6 @@ std::string ManifestJson(const std::filesystem::path& pMovie, const MovieSummary
         json += (i == 0 ? "\n    " : ",\n    ") + ImageJson(pSummary.Images[i]);
     }
     return json + (pSummary.Images.empty() ? "]\n}\n" : "\n  ]\n}\n");
-}
-
-void WriteManifest(const std::filesystem::path& pManifest, const std::filesystem::path& pMovie,
-                   const MovieSummary& pSummary) {
-    const std::string json = ManifestJson(pMovie, pSummary);
-    WriteOutputFile(pManifest, std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
 }
 
 }  // namespace veldrin

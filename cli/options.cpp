@@ -242,6 +242,9 @@ private:
             o.NulSeparated = true;
             break;
         case kManifest:
+            if (*optarg == '\0') {
+                throw UsageError("an empty manifest path");
+            }
             o.Manifest = std::filesystem::path(optarg);
             break;
         case kStrict:

@@ -1,6 +1,8 @@
 #include "conversion/conversion.h"
 
 #include <new>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -26,6 +28,19 @@ void CheckOutputIsNoInput(const std::filesystem::path& pOutput, const std::vecto
             throw EntryError(
                 TargetName(pOutput) + ": cannot write: it is the input image " + pEntries[i].FileName.string(), i);
         }
+    }
+}
+
+void CheckOutputs(const ConversionRequest& pRequest, const std::vector<ConversionEntry>& pEntries) {
+    CheckOutputIsNoInput(pRequest.OutputPath, pEntries);
+    if (!pRequest.Companion) {
+        return;
+    }
+    const std::filesystem::path& companion = pRequest.Companion->Path;
+    CheckOutputIsNoInput(companion, pEntries);
+    const std::optional<TargetId> movie = OutputTargetId(pRequest.OutputPath);
+    if (movie && OutputTargetId(companion) == movie) {
+        throw Error(TargetName(companion) + ": cannot write: it is the movie " + TargetName(pRequest.OutputPath));
     }
 }
 
@@ -55,12 +70,17 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
                                ConversionReporter& pReporter, MovieSummary& pSummary) {
     const std::stop_token stop = pReporter.StopToken();
     pReporter.UpdateStatusLabel("convert...");
-    CheckOutputIsNoInput(pRequest.OutputPath, pEntries);
+    CheckOutputs(pRequest, pEntries);
     CheckCount(pEntries);
     // The movie goes to the output's temporary file as it grows; the target
     // sees it only once it is whole (Commit), and any way out before that
-    // removes the temporary file.
+    // removes the temporary file. The companion's is made now too, so that a
+    // target it cannot have is known before any image is read.
     OutputStream output(pRequest.OutputPath, stop);
+    std::optional<OutputStream> companion;
+    if (pRequest.Companion) {
+        companion.emplace(pRequest.Companion->Path, stop);
+    }
     Packer packer(pRequest.CompFlag, pRequest.Options, output);
     // After a stop nothing more is reported and nothing written.
     std::size_t done = 0;
@@ -101,7 +121,13 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
         return ConversionResult::Stopped;
     }
     MovieSummary summary = Summarise(packer, pEntries, fileBytes);
-    output.Commit();
+    if (companion) {
+        const std::string content = pRequest.Companion->Content(summary);
+        companion->Append(std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
+        OutputStream::CommitTogether({&output, &*companion});
+    } else {
+        output.Commit();
+    }
     pSummary = std::move(summary);
     pReporter.UpdateStatusLabel("complete!!");
     pReporter.UpdateProgress(0);

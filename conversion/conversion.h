@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -15,6 +17,17 @@
 
 namespace veldrin {
 
+struct MovieSummary;
+
+// A file written with the movie that describes it (veldrin-pack's
+// manifest). It is checked against the images and the movie and opened
+// beside them before any image is read, filled from the summary once the
+// movie is whole, and committed together with it: both change, or neither.
+struct CompanionFile {
+    std::filesystem::path Path;
+    std::function<std::string(const MovieSummary&)> Content;  // UTF-8
+};
+
 // What one conversion is asked to do, fixed when it starts.
 struct ConversionRequest {
     std::filesystem::path OutputPath;  // "-": standard output
@@ -25,6 +38,7 @@ struct ConversionRequest {
     // and what is missing is encoded and kept; the movie is byte for byte the
     // one made without it. Not owned; may be null.
     BitmapCache* Cache = nullptr;
+    std::optional<CompanionFile> Companion{};
 };
 
 // One list entry as the conversion sees it (FileName, InstanceName, its own
@@ -78,15 +92,12 @@ struct MovieSummary {
 };
 
 // The whole road of one conversion: reports "convert...", refuses an output
-// that is one of the images and more images than a movie holds before any
-// image is read, packs every entry in order (progress after each), streaming
-// the movie to the output as it grows (OutputStream: by WriteOutputFile's
-// rules, visible at the target only once whole), reports "complete!!" and
-// progress 0. Memory stays that of the images in hand, whatever the length
-// of the movie. Throws
-// veldrin::Error, naming the file, on any failure (an EntryError when an
-// entry failed or was refused); the output path is then left exactly as it
-// was (unless writing in place failed part-way, which the message says).
+// (the movie, its companion) that is one of the images or the other output,
+// and more images than a movie holds, before any image is read, packs every entry in order (progress after each),
+// streaming the movie to the output as it grows (OutputStream: by WriteOutputFile's rules, visible at the target only
+// once whole), reports "complete!!" and progress 0. Memory stays that of the images in hand, whatever the length of the
+// movie. Throws veldrin::Error, naming the file, on any failure (an EntryError when an entry failed or was refused);
+// the output path is then left exactly as it was (unless writing in place failed part-way, which the message says).
 ConversionResult Convert(const ConversionRequest& pRequest, const std::vector<ConversionEntry>& pEntries,
                          ConversionReporter& pReporter);
 // The same, and once the movie is written, pSummary describes it (left

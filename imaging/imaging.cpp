@@ -63,12 +63,30 @@ void ThrowTooLarge(const std::filesystem::path& pFile, std::uintmax_t pSize) {
 
 namespace {
 
+// Only a file has a size to read up to: a device such as /dev/zero never ends,
+// a FIFO can be read only once. (The system's own word for them, "Operation
+// not supported", says nothing a user can act on.)
+void CheckRegularFile(const std::filesystem::path& pFile) {
+    std::error_code error;
+    const std::filesystem::file_type type = std::filesystem::status(pFile, error).type();
+    const char* what = type == std::filesystem::file_type::directory ? "a folder"
+                       : type == std::filesystem::file_type::fifo    ? "a FIFO"
+                       : type == std::filesystem::file_type::socket  ? "a socket"
+                       : type == std::filesystem::file_type::character || type == std::filesystem::file_type::block
+                           ? "a device"
+                           : nullptr;
+    if (what != nullptr) {
+        throw Error(pFile.string() + ": cannot read: not a regular file (it is " + what + ")");
+    }
+}
+
 // Reads pFile whole. pCheckStart sees the first bytes (up to kSniffBytes)
 // before the rest is read, so a file can be refused without reading it all.
 template <typename CheckStart>
 std::vector<std::uint8_t> ReadWhole(const std::filesystem::path& pFile, CheckStart pCheckStart,
                                     const std::stop_token& pStop) {
     constexpr std::size_t kSniffBytes = 8;
+    CheckRegularFile(pFile);
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(pFile, error);
     if (error) {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,35 +73,68 @@ private:
     int m_iFd;
 };
 
-// The temporary file: removed unless Keep() was called after the rename.
+class TemporaryFile;
+
+// Every temporary file's name, so that a process ending on a signal can take
+// them all away (RemoveTemporaryFilesForExit). The one lock orders any
+// removal of a name against its rename and its making.
+struct TemporaryNames {
+    std::mutex Lock;
+    std::set<TemporaryFile*> Live;
+    bool Closing = false;  // the process is ending: no new temporary file
+};
+
+TemporaryNames& Names() {
+    static TemporaryNames names;
+    return names;
+}
+
+// The temporary file beside a target: its name goes with it unless it was
+// renamed over the target.
 class TemporaryFile {
 public:
-    TemporaryFile(int pFd, std::string pName) : m_fd(pFd), m_strName(std::move(pName)) {}
+    // Call with Names().Lock held.
+    TemporaryFile(int pFd, std::string pName) : m_fd(pFd), m_strName(std::move(pName)) { Names().Live.insert(this); }
     ~TemporaryFile() {
-        if (!m_bKept) {
-            ::unlink(m_strName.c_str());
-        }
+        const std::lock_guard lock(Names().Lock);
+        Names().Live.erase(this);
+        UnlinkLocked();
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     UniqueFd& Fd() { return m_fd; }
-    const char* Name() const { return m_strName.c_str(); }
-    void Keep() { m_bKept = true; }
+    // Renames it to pFile and keeps it there. Returns 0, or the errno of the
+    // rename that failed; throws Stopped when its name has been taken away.
+    int RenameTo(const path& pFile) {
+        const std::lock_guard lock(Names().Lock);
+        if (m_bUnlinked) {
+            throw Stopped();
+        }
+        if (::rename(m_strName.c_str(), pFile.c_str()) != 0) {
+            return errno;
+        }
+        m_bGone = true;
+        return 0;
+    }
     // Takes the name away now; the descriptor still writes, to a file no one sees.
     void Unlink() {
-        if (!m_bKept) {
+        const std::lock_guard lock(Names().Lock);
+        UnlinkLocked();
+    }
+    // With Names().Lock held.
+    void UnlinkLocked() {
+        if (!m_bGone) {
             ::unlink(m_strName.c_str());
-            m_bKept = true;
+            m_bGone = true;
             m_bUnlinked = true;
         }
     }
-    bool Unlinked() const { return m_bUnlinked; }
 
 private:
     UniqueFd m_fd;
     std::string m_strName;
-    bool m_bKept = false;
-    bool m_bUnlinked = false;
+    bool m_bGone = false;      // renamed or unlinked
+    bool m_bUnlinked = false;  // taken away before the rename
 };
 
 // While alive, SIGPIPE is held back on this thread: writing to a pipe whose
@@ -175,11 +209,17 @@ path FollowLinks(const path& pTarget) {
 // A new file named kTemporaryPrefix and six random characters in pFolder.
 // The mode asked for is that of any new file, so the umask and the folder's
 // default ACL apply as they would to the target itself. Returns null, with
-// errno set, when the folder takes no new file.
+// errno set, when the folder takes no new file (ECANCELED once the process
+// is ending).
 std::unique_ptr<TemporaryFile> CreateTemporaryFile(const path& pFolder) {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937 generator{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
+    const std::lock_guard lock(Names().Lock);
+    if (Names().Closing) {
+        errno = ECANCELED;
+        return nullptr;
+    }
     for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
         std::string name = kTemporaryPrefix;
         for (int i = 0; i < 6; ++i) {
@@ -298,6 +338,32 @@ std::optional<FileId> IdOf(int pStatus, const struct stat& pStat) {
 
 std::string TargetName(const path& pTarget) { return IsStandardOutput(pTarget) ? "standard output" : pTarget.string(); }
 
+namespace {
+
+// Why no file could be made in pFolder, in the user's terms: a folder that is
+// not there is the system's "No such file or directory", but one that is
+// there and takes no file (/proc says ENOENT too) is named as such.
+[[noreturn]] void FailToCreateIn(const path& pTarget, const path& pFolder, int pErrno) {
+    struct stat folder {};
+    if (pErrno == ENOENT && ::stat(pFolder.c_str(), &folder) != 0) {
+        Fail(pTarget, pErrno);
+    }
+    std::string reason = "cannot create a file in " + pFolder.string();
+    if (pErrno != ENOENT) {
+        reason += std::string(": ") + std::strerror(pErrno);
+    }
+    Fail(pTarget, reason);
+}
+
+// Whether pStatus is standard output itself, whatever name reached it
+// (/dev/stdout, /proc/self/fd/1).
+bool IsStandardOutputFile(const struct stat& pStatus) {
+    struct stat out {};
+    return ::fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == pStatus.st_dev && out.st_ino == pStatus.st_ino;
+}
+
+}  // namespace
+
 // How the movie reaches the target: through a named temporary file renamed
 // over it, or through an unnamed one copied into it at the end.
 enum class OutputStream::Road { Replace, InPlace, Device, Fifo, StandardOutput };
@@ -306,18 +372,30 @@ struct OutputStream::Files {
     UniqueFd Target{-1};                       // a regular file that is there: opened to ask whether we may
     std::unique_ptr<TemporaryFile> Temporary;  // Replace: beside the target
     UniqueFd Spool{-1};                        // every other road
+    UniqueFd Stream{-1};                       // a device or a FIFO, opened by Flush
     int Fd() { return Temporary ? Temporary->Fd().Get() : Spool.Get(); }
     // A stop takes the temporary file's name away at once, from the thread
     // that asks for it: the folder is as it was as soon as the user stops,
     // however long the image in hand takes to notice. Last, so it goes first.
-    std::mutex NameLock;
     std::optional<std::stop_callback<std::function<void()>>> OnStop;
 };
 
 OutputStream::OutputStream(const path& pTarget, std::stop_token pStop)
     : m_target(pTarget), m_stop(std::move(pStop)), m_files(std::make_unique<Files>()) {
+    struct stat followed {};
     if (IsStandardOutput(pTarget)) {
-        OpenSpoolFor(Road::StandardOutput, nullptr);
+        OpenStandardOutput();
+        return;
+    }
+    // A stream is opened by the name given: /dev/stdout's link leads into
+    // /proc, to a pipe or socket no path names.
+    if (::stat(pTarget.c_str(), &followed) == 0 && !S_ISREG(followed.st_mode) && !S_ISDIR(followed.st_mode)) {
+        m_file = pTarget;
+        if (IsStandardOutputFile(followed)) {
+            OpenStandardOutput();
+        } else {
+            OpenSpoolFor(S_ISFIFO(followed.st_mode) ? Road::Fifo : Road::Device, nullptr);
+        }
         return;
     }
     m_file = FollowLinks(pTarget);
@@ -329,7 +407,7 @@ OutputStream::OutputStream(const path& pTarget, std::stop_token pStop)
         }
         m_files->Temporary = CreateTemporaryFile(m_folder);
         if (!m_files->Temporary) {
-            Fail(pTarget, errno);
+            FailToCreateIn(pTarget, m_folder, errno);
         }
         m_road = Road::Replace;
         UnlinkOnStop();
@@ -359,18 +437,25 @@ void OutputStream::OpenRegularFile(const struct stat& pExisting) {
             return;
         }
         if (!CannotReplaceHere(errno)) {
-            Fail(m_target, errno);
+            FailToCreateIn(m_target, m_folder, errno);
         }
     }
     OpenSpoolFor(Road::InPlace, &m_folder);
 }
 
+// A closed standard output would hand its number to the next file opened,
+// and the movie would be written into its own spool file.
+void OutputStream::OpenStandardOutput() {
+    const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+        Fail(m_target, "it is closed");
+    }
+    OpenSpoolFor(Road::StandardOutput, nullptr);
+}
+
 void OutputStream::UnlinkOnStop() {
     Files& files = *m_files;
-    files.OnStop.emplace(m_stop, std::function<void()>([&files] {
-                             const std::lock_guard lock(files.NameLock);
-                             files.Temporary->Unlink();
-                         }));
+    files.OnStop.emplace(m_stop, std::function<void()>([&files] { files.Temporary->Unlink(); }));
 }
 
 void OutputStream::OpenSpoolFor(Road pRoad, const path* pFolder) {
@@ -407,7 +492,31 @@ void OutputStream::Overwrite(std::uint64_t pOffset, std::span<const std::uint8_t
     }
 }
 
+void OutputStream::Flush() {
+    if (m_bFlushed) {
+        return;
+    }
+    switch (m_road) {
+    case Road::Replace:
+        SealTemporaryFile();
+        break;
+    case Road::Device:
+    case Road::Fifo:
+        m_files->Stream.Reset(m_road == Road::Fifo ? OpenFifo(m_file, m_stop)
+                                                   : ::open(m_file.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+        if (m_files->Stream.Get() < 0) {
+            Fail(m_target, errno);
+        }
+        break;
+    case Road::InPlace:
+    case Road::StandardOutput:
+        break;
+    }
+    m_bFlushed = true;
+}
+
 void OutputStream::Commit() {
+    Flush();
     switch (m_road) {
     case Road::Replace:
         if (Rename()) {
@@ -418,29 +527,40 @@ void OutputStream::Commit() {
         CopyInPlace();
         break;
     case Road::Device:
-    case Road::Fifo: {
-        UniqueFd fd(m_road == Road::Fifo ? OpenFifo(m_file, m_stop)
-                                         : ::open(m_file.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-        if (fd.Get() < 0) {
-            Fail(m_target, errno);
-        }
-        CopyDirectly(fd.Get());
-        if (fd.Close() != 0) {
+    case Road::Fifo:
+        CopyDirectly(m_files->Stream.Get());
+        if (m_files->Stream.Close() != 0) {
             Fail(m_target, errno);
         }
         break;
-    }
     case Road::StandardOutput:
         CopyDirectly(STDOUT_FILENO);
         break;
     }
 }
 
-// Returns false, having changed nothing, when the folder refuses the rename
-// over an existing file.
-bool OutputStream::Rename() {
-    TemporaryFile& temporary = *m_files->Temporary;
-    const int fd = temporary.Fd().Get();
+void OutputStream::CommitTogether(std::initializer_list<OutputStream*> pOutputs) {
+    for (OutputStream* output : pOutputs) {
+        output->Flush();
+    }
+    // What can still fail part-way (a copy into a device, a pipe, a file in
+    // place) goes first; a rename, which all but never fails, last.
+    for (OutputStream* output : pOutputs) {
+        if (output->m_road != Road::Replace) {
+            output->Commit();
+        }
+    }
+    for (OutputStream* output : pOutputs) {
+        if (output->m_road == Road::Replace) {
+            output->Commit();
+        }
+    }
+}
+
+// The replaced file's mode and owner, and the bytes on disk: after this only
+// the rename is left.
+void OutputStream::SealTemporaryFile() {
+    const int fd = m_files->Temporary->Fd().Get();
     if (m_files->Target.Get() >= 0) {
         KeepOwner(fd, m_existing);  // first: a change of owner clears set-id bits
         if (::fchmod(fd, m_existing.st_mode & 07777) != 0) {
@@ -450,18 +570,17 @@ bool OutputStream::Rename() {
     if (::fsync(fd) != 0) {
         Fail(m_target, errno);
     }
-    {
-        const std::lock_guard lock(m_files->NameLock);
-        if (temporary.Unlinked()) {
-            throw Stopped();
+}
+
+// Returns false, having changed nothing, when the folder refuses the rename
+// over an existing file.
+bool OutputStream::Rename() {
+    TemporaryFile& temporary = *m_files->Temporary;
+    if (const int error = temporary.RenameTo(m_file); error != 0) {
+        if (m_files->Target.Get() >= 0 && CannotReplaceHere(error)) {
+            return false;
         }
-        if (::rename(temporary.Name(), m_file.c_str()) != 0) {
-            if (m_files->Target.Get() >= 0 && CannotReplaceHere(errno)) {
-                return false;
-            }
-            Fail(m_target, errno);
-        }
-        temporary.Keep();
+        Fail(m_target, error);
     }
     if (temporary.Fd().Close() != 0) {
         Fail(m_target, errno);
@@ -508,6 +627,14 @@ void WriteOutputFile(const path& pTarget, std::span<const std::uint8_t> pBytes, 
     output.Commit();
 }
 
+void RemoveTemporaryFilesForExit() {
+    const std::lock_guard lock(Names().Lock);
+    Names().Closing = true;
+    for (TemporaryFile* file : Names().Live) {
+        file->UnlinkLocked();
+    }
+}
+
 std::optional<FileId> OutputFileId(const path& pTarget) {
     struct stat status {};
     if (IsStandardOutput(pTarget)) {
@@ -519,6 +646,26 @@ std::optional<FileId> OutputFileId(const path& pTarget) {
 std::optional<FileId> ExistingFileId(const path& pFile) {
     struct stat status {};
     return IdOf(::stat(pFile.c_str(), &status), status);
+}
+
+std::optional<TargetId> OutputTargetId(const path& pTarget) {
+    if (const std::optional<FileId> file = OutputFileId(pTarget)) {
+        return TargetId{*file, {}};
+    }
+    if (IsStandardOutput(pTarget)) {
+        return std::nullopt;
+    }
+    path file;
+    try {
+        file = FollowLinks(pTarget);
+    } catch (const Error&) {
+        return std::nullopt;  // links that loop name no file
+    }
+    const std::optional<FileId> folder = ExistingFileId(file.has_parent_path() ? file.parent_path() : path("."));
+    if (!folder) {
+        return std::nullopt;
+    }
+    return TargetId{*folder, file.filename().string()};
 }
 
 }  // namespace veldrin

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -22,7 +23,7 @@ inline constexpr const char* kStandardOutput = "-";
 std::string TargetName(const std::filesystem::path& pTarget);
 
 // Writes the finished movie where pTarget means it, harming nothing else:
-// - "-" is standard output;
+// - "-" is standard output, and so is any name of it (/dev/stdout);
 // - symbolic links are followed, however many; a dangling one gets the file
 //   it names;
 // - a regular file with one name is replaced as one piece: the bytes go to a
@@ -37,7 +38,9 @@ std::string TargetName(const std::filesystem::path& pTarget);
 //   directly and is never replaced; a FIFO is waited for until it has a
 //   reader, or until pStop is requested (Stopped, nothing written);
 // - a folder is refused, and so is a file the user may not write, with the
-//   system's reason ("Permission denied"), left as it is.
+//   system's reason ("Permission denied"), left as it is; a folder that takes
+//   no new file says so ("cannot create a file in /proc"), and a closed
+//   standard output is refused before anything is written.
 // Throws Error "<target>: cannot write: <reason>"; no temporary file stays.
 void WriteOutputFile(const std::filesystem::path& pTarget, std::span<const std::uint8_t> pBytes,
                      std::stop_token pStop = {});
@@ -51,7 +54,8 @@ void WriteOutputFile(const std::filesystem::path& pTarget, std::span<const std::
 // else /tmp). Destroyed without Commit(), or after a failure, the target is
 // as it was and no temporary file stays; once pStop is requested the
 // temporary file's name goes at once, and Commit() throws Stopped. Throws
-// Error "<target>: cannot write: <reason>".
+// Error "<target>: cannot write: <reason>". A process ending on a signal
+// takes every temporary file's name away with RemoveTemporaryFilesForExit.
 class OutputStream final : public MovieSink {
 public:
     explicit OutputStream(const std::filesystem::path& pTarget, std::stop_token pStop = {});
@@ -61,9 +65,18 @@ public:
 
     void Append(std::span<const std::uint8_t> pBytes) override;
     void Overwrite(std::uint64_t pOffset, std::span<const std::uint8_t> pBytes) override;
-    // Flushes the file to disk and makes it the target's. A FIFO is waited
-    // for here, until it has a reader or pStop is requested (Stopped).
+    // All of Commit() that can fail without changing the target: the
+    // temporary file's mode, owner and bytes on disk; a device opened, a FIFO
+    // waited for until it has a reader or pStop is requested (Stopped).
+    void Flush();
+    // Flushes (if not yet done) and makes the file the target's.
     void Commit();
+    // Several files that belong together (a movie and its manifest): each
+    // flushed before any is committed, so that a missing folder, a full disk
+    // or a FIFO without reader changes none; then the copies into devices,
+    // pipes and files in place, which can still fail part-way, and last the
+    // renames, which all but never fail.
+    static void CommitTogether(std::initializer_list<OutputStream*> pOutputs);
     // Whether writing has failed: the error came from the target, not from
     // what was being written.
     bool Failed() const { return m_bFailed; }
@@ -73,7 +86,9 @@ private:
     struct Files;
     void OpenRegularFile(const struct stat& pExisting);
     void OpenSpoolFor(Road pRoad, const std::filesystem::path* pFolder);
+    void OpenStandardOutput();
     void UnlinkOnStop();
+    void SealTemporaryFile();
     bool Rename();
     void CopyInPlace();
     void CopyDirectly(int pFd);
@@ -87,7 +102,13 @@ private:
     Road m_road{};
     std::uint64_t m_iSize = 0;
     bool m_bFailed = false;
+    bool m_bFlushed = false;
 };
+
+// For a process about to end on a signal: takes away the name of every
+// temporary file an OutputStream holds (the targets keep what they had) and
+// lets no new one be made. Safe from any thread, not from a signal handler.
+void RemoveTemporaryFilesForExit();
 
 // A file whatever name reaches it.
 struct FileId {
@@ -101,5 +122,16 @@ struct FileId {
 std::optional<FileId> OutputFileId(const std::filesystem::path& pTarget);
 // An existing file, links followed.
 std::optional<FileId> ExistingFileId(const std::filesystem::path& pFile);
+
+// What writing a target would change: the file there, or for one not made
+// yet its folder and name (NewName), so that two spellings of one new file
+// are known to be one before either exists.
+struct TargetId {
+    FileId File;
+    std::string NewName;
+    bool operator==(const TargetId&) const = default;
+};
+// Empty when the target's folder is not there either.
+std::optional<TargetId> OutputTargetId(const std::filesystem::path& pTarget);
 
 }  // namespace veldrin

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): kill is POSIX, declared here only
 #include <stdlib.h>  // NOLINT(modernize-deprecated-headers): posix_openpt and ptsname, likewise
@@ -24,6 +23,7 @@
 #include "conversion/conversion.h"
 #include "conversion/instance_name.h"
 #include "encoder/byte_writer.h"
+#include "other_user.h"
 #include "png_writer.h"
 
 namespace veldrin {
@@ -42,28 +42,6 @@ enum class Needs {
     NonRoot,      // the test's own user, or nobody when the test runs as root
     RootAndOther  // root to prepare another user's file, nobody to run
 };
-
-struct User {
-    uid_t Uid;
-    gid_t Gid;
-    bool Switch;  // the conversion runs in a process that becomes this user
-};
-
-constexpr uid_t kNobody = 65534;
-
-bool Become(const User& pUser) {
-    return !pUser.Switch || (::setgroups(0, nullptr) == 0 && ::setgid(pUser.Gid) == 0 && ::setuid(pUser.Uid) == 0);
-}
-
-bool CanBecome(const User& pUser) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::_exit(Become(pUser) ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 struct Outcome {
     int Status = -1;
@@ -197,24 +175,6 @@ std::string ReadText(const path& pFile) {
     const Bytes bytes = ReadFile(pFile);
     return std::string(bytes.begin(), bytes.end());
 }
-
-// A copy of veldrin-pack that another user can run. The build folder may lie
-// in a folder only its owner may enter (a clone in a 0700 temporary folder,
-// or in /root), so the cases that run as nobody run this copy, made in a
-// fresh temporary folder that anyone may enter.
-class ProgramForAnyone {
-public:
-    explicit ProgramForAnyone(const path& pProgram) : m_copy(m_dir / pProgram.filename().string()) {
-        std::filesystem::permissions(m_dir.Path(), std::filesystem::perms(0755));
-        std::filesystem::copy_file(pProgram, m_copy);
-        std::filesystem::permissions(m_copy, std::filesystem::perms(0755));
-    }
-    const path& Path() const { return m_copy; }
-
-private:
-    TempDir m_dir;
-    path m_copy;
-};
 
 // Runs one road in a child process (as the case's user), standard output and
 // error captured.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -161,6 +162,58 @@ TEST(OutputStream, AStopTakesTheTemporaryFileAwayAtOnce) {
     out.Append(Bytes(100, 3));  // the writer has not noticed yet
     EXPECT_THROW(out.Commit(), Stopped);
     EXPECT_EQ(ReadFile(dir / "out.swf"), Bytes{1});
+}
+
+// Two spellings of one target are one target, whether it is there yet or not.
+TEST(OutputTargetId, ComparesFilesNotSpellings) {
+    TempDir dir;
+    WriteFile(dir / "old.swf", Bytes{1});
+    std::filesystem::create_symlink("old.swf", dir / "link.swf");
+    std::filesystem::create_symlink("new.swf", dir / "dangling.swf");
+    std::filesystem::create_directory(dir / "sub");
+    const auto id = [&](const std::string& pName) { return OutputTargetId(dir / pName); };
+    EXPECT_EQ(id("old.swf"), id("./old.swf"));
+    EXPECT_EQ(id("old.swf"), id("link.swf"));
+    EXPECT_EQ(id("old.swf"), id("sub/../old.swf"));
+    EXPECT_EQ(id("new.swf"), id("./new.swf"));
+    EXPECT_EQ(id("new.swf"), id("dangling.swf"));
+    EXPECT_EQ(id("new.swf"), id("sub/../new.swf"));
+    EXPECT_NE(id("new.swf"), id("sub/new.swf"));
+    EXPECT_NE(id("new.swf"), id("old.swf"));
+    EXPECT_EQ(id("missing/new.swf"), std::nullopt);
+}
+
+// A process ending on a signal takes every temporary file's name away and
+// makes no new one; the targets keep what they had. In a child process, since
+// no temporary file is made in it afterwards.
+TEST(RemoveTemporaryFilesForExit, LeavesTheFoldersAsTheyWere) {
+    TempDir dir;
+    WriteFile(dir / "old.swf", Bytes{1});
+    const pid_t child = ::fork();
+    if (child == 0) {
+        OutputStream movie(dir / "old.swf");
+        OutputStream manifest(dir / "new.json");
+        movie.Append(Bytes(100, 2));
+        if (FilesIn(dir.Path()) != 3) {
+            ::_exit(1);
+        }
+        RemoveTemporaryFilesForExit();
+        if (FilesIn(dir.Path()) != 1) {
+            ::_exit(2);
+        }
+        try {
+            OutputStream late(dir / "late.swf");
+            ::_exit(3);
+        } catch (const Error&) {
+        }
+        ::_exit(FilesIn(dir.Path()) == 1 ? 0 : 4);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFile(dir / "old.swf"), Bytes{1});
+    EXPECT_EQ(FilesIn(dir.Path()), 1u);
 }
 
 }  // namespace
