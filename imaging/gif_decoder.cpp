@@ -173,6 +173,7 @@ void ComposeFrame(GifFileType* pGif, int pTransparent, RgbaImage& pCanvas, const
 RgbaImage DecodeGif(std::span<const std::uint8_t> pData, const std::string& pName, const std::stop_token& pStop) {
     MemoryReader reader{pData};
     const GifHandle gif = OpenGif(reader, pName);
+    CheckGifDataHoldsPixels(pData, pName);
     // Transparent black everywhere the first frame will not paint.
     RgbaImage canvas = MakeRgbaImage(static_cast<std::uint32_t>(std::max(gif->SWidth, 0)),
                                      static_cast<std::uint32_t>(std::max(gif->SHeight, 0)), pName, pStop);

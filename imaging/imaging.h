@@ -75,9 +75,10 @@ ImageHeader ReadImageHeader(const std::filesystem::path& pFile);
 // messages (the file path as the user gave it). All functions here are
 // safe to call from several threads at once.
 //
-// The pixel buffer is claimed from the process's pixel budget
-// (pixel_budget.h): the call waits there while other images hold it, a stop
-// still heard.
+// A file too short for the pixels its header declares is refused before
+// they are allocated ("<file>: truncated PNG data: ..."), and the pixel
+// buffer is claimed from the process's pixel budget (pixel_budget.h): the
+// call waits there while other images hold it, a stop still heard.
 //
 // Those given a pStop throw veldrin::Stopped once a stop is requested: PNG
 // and GIF decoding look between rows, JPEG decoding and encoding (one
