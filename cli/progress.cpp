@@ -66,7 +66,7 @@ void ProgressLine::UpdateProgress(std::int32_t pCount) {
 
 void ProgressLine::Warn(const std::string& pLine) {
     if (m_bStrict) {
-        throw Error(pLine);
+        throw Error(WarningAsError(pLine));  // nothing is encoded: say what is wrong, not what was done
     }
     EndLine();
     std::fprintf(m_pOut, "veldrin-pack: warning: %s\n", EscapeControlCharacters(pLine).c_str());

@@ -22,6 +22,15 @@ namespace veldrin {
 // Every decoder calls it on the header's size, before allocating pixels.
 void CheckImageSize(std::uint64_t pWidth, std::uint64_t pHeight, const std::string& pName);
 
+// Throw Error "<name>: truncated <format> data: ..." when the data cannot
+// hold the pixels its header declares however well it is compressed
+// (data_bounds.cpp gives each bound); a file whose header cannot be walked
+// passes, for its decoder to judge. Each decoder calls its own before it
+// allocates pixels.
+void CheckPngDataHoldsPixels(std::span<const std::uint8_t> pData, const std::string& pName);
+void CheckJpegDataHoldsPixels(std::span<const std::uint8_t> pData, const std::string& pName);
+void CheckGifDataHoldsPixels(std::span<const std::uint8_t> pData, const std::string& pName);
+
 // Exact round(a * b / 255) for 8-bit a and b, without a division. Every
 // intermediate value stays below 2^16 (the vector premultiplication relies on
 // it). Premultiplying by alpha and CMYK to RGB both use it.

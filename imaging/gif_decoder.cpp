@@ -40,8 +40,9 @@ std::string GifMessage(int pError) {
 }
 
 [[noreturn]] void ThrowGifError(int pError, const std::string& pName) {
-    // giflib sets no code when the data ends right after an image descriptor.
-    if (pError == 0) {
+    // giflib sets no code when the data ends right after an image descriptor,
+    // and reports a read past the end of memory as a failed file read.
+    if (pError == 0 || pError == D_GIF_ERR_READ_FAILED) {
         throw Error(pName + ": truncated GIF data");
     }
     throw Error(pName + ": cannot decode GIF: " + GifMessage(pError));
@@ -50,6 +51,14 @@ std::string GifMessage(int pError) {
 GifHandle OpenGif(MemoryReader& pReader, const std::string& pName) {
     int error = 0;
     GifHandle gif(DGifOpen(&pReader, ReadFromMemory, &error));
+    // giflib says only that the screen could not be read, also when the data
+    // ends inside it or its colour table.
+    const std::span<const std::uint8_t> data = pReader.Data;
+    const std::size_t screenEnd =
+        data.size() >= 11 && (data[10] & 0x80) != 0 ? 13 + (std::size_t{3} << ((data[10] & 7) + 1)) : 13;
+    if (!gif && error == D_GIF_ERR_NO_SCRN_DSCR && data.size() < screenEnd) {
+        ThrowGifError(D_GIF_ERR_READ_FAILED, pName);
+    }
     if (!gif) {
         ThrowGifError(error, pName);
     }
@@ -164,6 +173,7 @@ void ComposeFrame(GifFileType* pGif, int pTransparent, RgbaImage& pCanvas, const
 RgbaImage DecodeGif(std::span<const std::uint8_t> pData, const std::string& pName, const std::stop_token& pStop) {
     MemoryReader reader{pData};
     const GifHandle gif = OpenGif(reader, pName);
+    CheckGifDataHoldsPixels(pData, pName);
     // Transparent black everywhere the first frame will not paint.
     RgbaImage canvas = MakeRgbaImage(static_cast<std::uint32_t>(std::max(gif->SWidth, 0)),
                                      static_cast<std::uint32_t>(std::max(gif->SHeight, 0)), pName, pStop);

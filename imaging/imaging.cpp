@@ -12,6 +12,7 @@
 #include "base/stop.h"
 #include "imaging/c_handles.h"
 #include "imaging/decoders.h"
+#include "imaging/pixel_budget.h"
 
 namespace veldrin {
 
@@ -160,6 +161,7 @@ RgbaImage MakeRgbaImage(std::uint32_t pWidth, std::uint32_t pHeight, const std::
     image.Width = pWidth;
     image.Height = pHeight;
     const std::size_t bytes = std::size_t{pWidth} * pHeight * 4;
+    image.Claim = PixelBudget::Shared().Claim(bytes, pStop);
     image.Pixels.reserve(bytes);
     AdviseHugePages(image.Pixels.data(), bytes);
     while (image.Pixels.size() < bytes) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stop_token>
@@ -12,10 +13,15 @@
 
 namespace veldrin {
 
+class PixelClaim;
+
 struct RgbaImage {  // 8-bit RGBA, top row first, no padding
     std::uint32_t Width = 0;
     std::uint32_t Height = 0;
     std::vector<std::uint8_t> Pixels;  // Width*Height*4
+    // A decoded image's share of the pixel budget (pixel_budget.h), shared
+    // by its copies and given back with the last of them.
+    std::shared_ptr<const PixelClaim> Claim = nullptr;
 };
 
 enum class ImageFormat { Png, Jpeg, Gif, Unknown };
@@ -68,6 +74,11 @@ ImageHeader ReadImageHeader(const std::filesystem::path& pFile);
 // Decodes a PNG, JPEG or GIF by its content. pName only appears in error
 // messages (the file path as the user gave it). All functions here are
 // safe to call from several threads at once.
+//
+// A file too short for the pixels its header declares is refused before
+// they are allocated ("<file>: truncated PNG data: ..."), and the pixel
+// buffer is claimed from the process's pixel budget (pixel_budget.h): the
+// call waits there while other images hold it, a stop still heard.
 //
 // Those given a pStop throw veldrin::Stopped once a stop is requested: PNG
 // and GIF decoding look between rows, JPEG decoding and encoding (one

@@ -165,6 +165,9 @@ TjHandle MakeTjDecompressor() { return CheckHandle(tjInitDecompress(), "decoder"
 RgbaImage DecodeJpeg(std::span<const std::uint8_t> pData, const std::string& pName, const std::stop_token& pStop) {
     const TjHandle handle = MakeTjDecompressor();
     const JpegHeader header = ReadHeader(handle.get(), pData, pName);
+    CheckImageSize(static_cast<std::uint32_t>(std::max(header.Width, 0)),
+                   static_cast<std::uint32_t>(std::max(header.Height, 0)), pName);
+    CheckJpegDataHoldsPixels(pData, pName);
     RgbaImage image = MakeRgbaImage(static_cast<std::uint32_t>(std::max(header.Width, 0)),
                                     static_cast<std::uint32_t>(std::max(header.Height, 0)), pName, pStop);
     // Greyscale and YCbCr decode straight to RGBA (alpha 255). TurboJPEG has

@@ -31,6 +31,9 @@ struct Scan {
     std::vector<std::uint8_t> Kept;
     bool Baseline = false;
     int Components = 0;
+    // Transform 0 means RGB for three components; a grey file (Photoshop
+    // writes one so) has nothing to transform.
+    bool AdobeTransform0 = false;
     std::string Refusal;
 };
 
@@ -65,7 +68,8 @@ void TakeSegment(Scan& pScan, std::uint8_t pMarker, std::span<const std::uint8_t
             }
         }
     } else if (pMarker == 0xEE && StartsWith(pBody, "Adobe") && pBody.size() >= 12 && pBody[11] == 0) {
-        pScan.Refusal = "RGB, not YCbCr (Adobe transform 0)";
+        // Judged once the frame is known: the segment may come before it.
+        pScan.AdobeTransform0 = true;
     }
     const bool metadata = (pMarker >= 0xE0 && pMarker <= 0xEF) || pMarker == 0xFE;
     if (!metadata) {
@@ -119,6 +123,9 @@ std::optional<std::vector<std::uint8_t>> KeepableJpeg(std::span<const std::uint8
     }
     if (scan.Refusal.empty() && !scan.Baseline) {
         scan.Refusal = "not baseline";
+    }
+    if (scan.Refusal.empty() && scan.AdobeTransform0 && scan.Components == 3) {
+        scan.Refusal = "RGB, not YCbCr (Adobe transform 0)";
     }
     // The profile goes with the other metadata: kept only when decoding the
     // file would not have moved its colours either.

@@ -133,6 +133,7 @@ std::uint32_t BigEndian32(const std::uint8_t* pBytes) {
 void CheckHeaderSize(std::span<const std::uint8_t> pData, const std::string& pName) {
     if (pData.size() >= 24 && std::memcmp(pData.data() + 12, "IHDR", 4) == 0) {
         CheckImageSize(BigEndian32(pData.data() + 16), BigEndian32(pData.data() + 20), pName);
+        CheckPngDataHoldsPixels(pData, pName);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "encoder/zlib_wrapper.h"
+#include "imaging/pixel_budget.h"
 
 namespace veldrin {
 
@@ -60,8 +61,9 @@ RgbaImage DecodeLossless(const EncodedBitmap& pBitmap, const std::string& pName)
         (body[3] | body[4] << 8) != pBitmap.Height) {
         throw Error(pName + ": the encoded bitmap is damaged (not a bitmap of its size)");
     }
-    RgbaImage image{pBitmap.Width, pBitmap.Height, {}};
+    RgbaImage image{pBitmap.Width, pBitmap.Height, {}, nullptr};
     const std::size_t pixels = std::size_t{image.Width} * image.Height;
+    image.Claim = PixelBudget::Shared().Claim(pixels * 4);  // as the decoders claim theirs
     image.Pixels.resize(pixels * 4);
     if (format == 5) {
         const Bytes argb = InflateBitmap(std::span(body).subspan(5), pixels * 4, pName);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace veldrin {
@@ -59,6 +60,21 @@ struct EncodingOptions {
     bool KeepJpeg = false;
     bool operator==(const EncodingOptions&) const = default;
 };
+
+// What a JPEG file that could not be kept as it is is told as: the warning
+// when it was encoded afresh, and the same refusal as an error where
+// warnings are errors and nothing is encoded (any other line as it is).
+inline constexpr std::string_view kNotKeptWarning = ": encoded afresh, not kept as it is (";
+inline constexpr std::string_view kNotKeptError = ": cannot be kept as it is (";
+inline std::string NotKeptWarning(const std::string& pName, const std::string& pWhyNot) {
+    return pName + std::string(kNotKeptWarning) + pWhyNot + ")";
+}
+inline std::string WarningAsError(std::string pLine) {
+    if (const std::size_t at = pLine.find(kNotKeptWarning); at != std::string::npos) {
+        pLine.replace(at, kNotKeptWarning.size(), kNotKeptError);
+    }
+    return pLine;
+}
 
 // The one rule for an image with an encoding of its own (a row's, a list
 // line's): it replaces the common encoding; quality and keeping JPEG files

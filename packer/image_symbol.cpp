@@ -108,7 +108,7 @@ EncodedBitmap EncodeImage(const std::filesystem::path& pImageName, const Encodin
         if (const std::optional<Bytes> kept = KeepableJpeg(file, whyNot)) {
             return KeptJpeg(*kept, image);
         }
-        warning = name + ": encoded afresh, not kept as it is (" + whyNot + ")";
+        warning = NotKeptWarning(name, whyNot);
     }
     EncodedBitmap bitmap;
     switch (pOptions.Mode) {

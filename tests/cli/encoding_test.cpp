@@ -109,7 +109,7 @@ TEST_F(EncodingChoice, KeepJpegSaysWhichFilesItCouldNotKeep) {
 
     run = Pack({"--strict", "--keep-jpeg", "-o", "strict.swf", "c.jpg", "cmyk.jpg"});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err, "veldrin-pack: cmyk.jpg: encoded afresh, not kept as it is (CMYK)\n");
+    EXPECT_EQ(run.Err, "veldrin-pack: cmyk.jpg: cannot be kept as it is (CMYK)\n");
     EXPECT_FALSE(Exists("strict.swf"));
 }
 

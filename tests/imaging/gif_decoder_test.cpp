@@ -60,12 +60,13 @@ TEST(GifDecode, FrameIsClippedAndBadIndicesAreSafe) {
 }
 
 TEST(GifDecode, BrokenFilesAreRefused) {
-    EXPECT_TRUE(Refused(Corpus("gif/decompression_bomb.gif"), "cannot decode GIF: "));
+    EXPECT_TRUE(Refused(Corpus("gif/decompression_bomb.gif"), "truncated GIF data"));
     EXPECT_TRUE(Refused(Corpus("gif/zero_width.gif"), "image is 0x32 px, it has no pixels"));
     EXPECT_TRUE(Refused(Fixture("no_image.gif"), "no image in file"));
     const Bytes whole = ReadFileBytes(Corpus("gif/hopper.gif"));
     for (std::size_t cut = 6; cut < whole.size() * 9 / 10; cut += 331) {
-        EXPECT_TRUE(Refused(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)), "cut.gif", ""))
+        EXPECT_TRUE(Refused(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)), "cut.gif",
+                            "truncated GIF data"))
             << "cut at " << cut;
     }
 }

@@ -119,5 +119,26 @@ TEST(KeepableJpeg, OtherJpegsAreRefusedWithTheirReason) {
     }
 }
 
+// Photoshop writes an Adobe segment with transform 0 into grey files too; one
+// component has no colour to transform, so such a file is kept, before the
+// frame or after it.
+TEST(KeepableJpeg, GreyFilesWithAdobeTransformZeroAreKept) {
+    const Bytes grey = ReadFileBytes(Corpus("jpeg/hopper_gray.jpg"));
+    const Bytes adobe = Segment(0xEE, {'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, 0});
+    const Bytes sof = {0xFF, 0xC0};
+    const auto frame =
+        static_cast<std::size_t>(std::search(grey.begin(), grey.end(), sof.begin(), sof.end()) - grey.begin());
+    const std::size_t frameEnd = frame + 2 + (std::size_t{grey[frame + 2]} << 8 | grey[frame + 3]);
+    Bytes afterFrame = grey;
+    afterFrame.insert(afterFrame.begin() + static_cast<std::ptrdiff_t>(frameEnd), adobe.begin(), adobe.end());
+    for (const Bytes& file : {WithSegment(grey, adobe), afterFrame}) {
+        std::string whyNot;
+        const std::optional<Bytes> kept = KeepableJpeg(file, whyNot);
+        ASSERT_TRUE(kept.has_value()) << whyNot;
+        EXPECT_EQ(EntropyCoded(*kept), EntropyCoded(grey));
+        EXPECT_TRUE(DecodeImage(*kept, "kept.jpg").Pixels == DecodeImage(grey, "grey.jpg").Pixels);
+    }
+}
+
 }  // namespace
 }  // namespace veldrin
