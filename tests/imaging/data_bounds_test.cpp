@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -53,9 +54,11 @@ Bytes BlankGif(int pWidth, int pHeight) {
     return ReadFileBytes(dir / "blank.gif");
 }
 
+// Rows make their files when they run: each test runs in a process of its
+// own, which should not make every row's files.
 struct ShortFile {
     std::string Name;
-    Bytes Data;
+    std::function<Bytes()> Data;
     std::string Message;  // after "<name>: "
 };
 void PrintTo(const ShortFile& pRow, std::ostream* pOut) { *pOut << pRow.Name; }
@@ -70,7 +73,7 @@ TEST_P(TooShortForItsPixels, IsRefusedBeforeItsPixelsAreAllocated) {
     std::stop_source stop;
     stop.request_stop();
     try {
-        DecodeImage(GetParam().Data, "short", stop.get_token());
+        DecodeImage(GetParam().Data(), "short", stop.get_token());
         ADD_FAILURE() << "decoded";
     } catch (const Error& e) {
         EXPECT_EQ(e.what(), "short: " + GetParam().Message);
@@ -81,27 +84,29 @@ TEST_P(TooShortForItsPixels, IsRefusedBeforeItsPixelsAreAllocated) {
 
 INSTANTIATE_TEST_SUITE_P(
     Decoders, TooShortForItsPixels,
-    ::testing::Values(ShortFile{"PngOf16384Squared", PngClaiming(16384, 16384),
+    ::testing::Values(ShortFile{"PngOf16384Squared", [] { return PngClaiming(16384, 16384); },
                                 "truncated PNG data: 111 bytes of pixel data cannot hold 16384x16384 px"},
-                      ShortFile{"OneBitPngCutToAThird", Cut(BlankPng(4096, 4096, 1, 0), 33),
+                      ShortFile{"OneBitPngCutToAThird", [] { return Cut(BlankPng(4096, 4096, 1, 0), 33); },
                                 "truncated PNG data: 649 bytes of pixel data cannot hold 4096x4096 px"},
                       ShortFile{"JpegOf16384Squared",
-                                JpegClaiming(ReadFileBytes(Corpus("jpeg/hopper.jpg")), 16384, 16384),
+                                [] { return JpegClaiming(ReadFileBytes(Corpus("jpeg/hopper.jpg")), 16384, 16384); },
                                 "truncated JPEG data: 6003 bytes of pixel data cannot hold 16384x16384 px"},
-                      ShortFile{"GreyJpegOf16384Squared",
-                                JpegClaiming(ReadFileBytes(Corpus("jpeg/hopper_gray.jpg")), 16384, 16384),
-                                "truncated JPEG data: 5105 bytes of pixel data cannot hold 16384x16384 px"},
-                      ShortFile{"BlankJpegCutToAThird", Cut(BlankJpeg(4096, 4096), 33),
+                      ShortFile{
+                          "GreyJpegOf16384Squared",
+                          [] { return JpegClaiming(ReadFileBytes(Corpus("jpeg/hopper_gray.jpg")), 16384, 16384); },
+                          "truncated JPEG data: 5105 bytes of pixel data cannot hold 16384x16384 px"},
+                      ShortFile{"BlankJpegCutToAThird", [] { return Cut(BlankJpeg(4096, 4096), 33); },
                                 "truncated JPEG data: 21535 bytes of pixel data cannot hold 4096x4096 px"},
-                      ShortFile{"BlankProgressiveJpegCutToAThird", Cut(BlankJpeg(4096, 4096, true), 33),
+                      ShortFile{"BlankProgressiveJpegCutToAThird", [] { return Cut(BlankJpeg(4096, 4096, true), 33); },
                                 "truncated JPEG data: 10736 bytes of pixel data cannot hold 4096x4096 px"},
-                      ShortFile{"GifOf16384Squared", GifClaiming(ReadFileBytes(Corpus("gif/hopper.gif")), 16384, 16384),
+                      ShortFile{"GifOf16384Squared",
+                                [] { return GifClaiming(ReadFileBytes(Corpus("gif/hopper.gif")), 16384, 16384); },
                                 "truncated GIF data: 14406 bytes of pixel data cannot hold 16384x16384 px"}),
     RowName());
 
 struct WholeFile {
     std::string Name;
-    Bytes Data;
+    std::function<Bytes()> Data;
     std::uint32_t Width;
     std::uint32_t Height;
 };
@@ -110,20 +115,21 @@ void PrintTo(const WholeFile& pRow, std::ostream* pOut) { *pOut << pRow.Name; }
 class BestCaseOfItsCoding : public ::testing::TestWithParam<WholeFile> {};
 
 TEST_P(BestCaseOfItsCoding, Decodes) {
-    const RgbaImage image = DecodeImage(GetParam().Data, GetParam().Name);
+    const RgbaImage image = DecodeImage(GetParam().Data(), GetParam().Name);
     EXPECT_EQ(image.Width, GetParam().Width);
     EXPECT_EQ(image.Height, GetParam().Height);
 }
 
-INSTANTIATE_TEST_SUITE_P(Decoders, BestCaseOfItsCoding,
-                         ::testing::Values(WholeFile{"OneBitGreyPng", BlankPng(4096, 4096, 1, 0), 4096, 4096},
-                                           WholeFile{"PalettePngOf1Bit", BlankPng(4096, 4096, 1, 3), 4096, 4096},
-                                           WholeFile{"RgbaPng", BlankPng(2048, 2048, 8, 6), 2048, 2048},
-                                           WholeFile{"BaselineJpeg", BlankJpeg(4096, 4096), 4096, 4096},
-                                           WholeFile{"ProgressiveJpegWithOnlyItsDcScan", BlankJpeg(4096, 4096, true),
-                                                     4096, 4096},
-                                           WholeFile{"GiflibsGif", BlankGif(2048, 2048), 2048, 2048}),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(
+    Decoders, BestCaseOfItsCoding,
+    ::testing::Values(WholeFile{"OneBitGreyPng", [] { return BlankPng(4096, 4096, 1, 0); }, 4096, 4096},
+                      WholeFile{"PalettePngOf1Bit", [] { return BlankPng(4096, 4096, 1, 3); }, 4096, 4096},
+                      WholeFile{"RgbaPng", [] { return BlankPng(2048, 2048, 8, 6); }, 2048, 2048},
+                      WholeFile{"BaselineJpeg", [] { return BlankJpeg(4096, 4096); }, 4096, 4096},
+                      WholeFile{"ProgressiveJpegWithOnlyItsDcScan", [] { return BlankJpeg(4096, 4096, true); }, 4096,
+                                4096},
+                      WholeFile{"GiflibsGif", [] { return BlankGif(2048, 2048); }, 2048, 2048}),
+    RowName());
 
 // Cut in half, the best cases are still long enough for the bound (it allows
 // twice the best) and are refused by their decoders as cut short instead.
