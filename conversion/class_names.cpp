@@ -141,14 +141,20 @@ ClassAssignment AssignClassNames(std::span<const std::u16string> pInstanceNames,
     result.Classes.reserve(pInstanceNames.size());
     // Every class name given so far (sprite and bitmap), with its image.
     std::unordered_map<std::string, std::size_t> taken;
+    // The next number to try per wanted name, so that many images of one
+    // name do not try every number again.
+    std::unordered_map<std::string, unsigned> nextNumber;
     const auto isFree = [&taken](const std::string& pName) {
         return !taken.contains(pName) && !taken.contains(pName + std::string(kBitmapClassSuffix));
     };
     for (std::size_t i = 0; i < pInstanceNames.size(); ++i) {
         const std::string wanted = ClassNameOf(pInstanceNames[i]);
         std::string name = wanted;
-        for (unsigned number = 2; !isFree(name); ++number) {
-            name = wanted + std::to_string(number);
+        if (!isFree(name)) {
+            unsigned& number = nextNumber.try_emplace(wanted, 2).first->second;
+            do {
+                name = wanted + std::to_string(number++);
+            } while (!isFree(name));
         }
         if (name != wanted) {
             const auto clash = taken.find(taken.contains(wanted) ? wanted : wanted + std::string(kBitmapClassSuffix));
