@@ -78,14 +78,35 @@ std::string ClassNameOfAscii(std::string_view pAscii) {
     return IsTopLevelClass(name) ? name + "Image" : name;
 }
 
+// ASCII is its own transliteration, and most names are ASCII: ICU (about
+// 0.1 ms a name) is left out for them.
+bool IsAscii(std::string_view pText) {
+    return std::all_of(pText.begin(), pText.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool IsAscii(std::u16string_view pText) {
+    return std::all_of(pText.begin(), pText.end(), [](char16_t c) { return c < 0x80; });
+}
+
 }  // namespace
 
 std::string ClassNameOf(std::string_view pInstanceName) {
+    if (IsAscii(pInstanceName)) {
+        return ClassNameOfAscii(pInstanceName);
+    }
     return ClassNameOfAscii(Transliterated(icu::UnicodeString::fromUTF8(
         icu::StringPiece(pInstanceName.data(), static_cast<std::int32_t>(pInstanceName.size())))));
 }
 
 std::string ClassNameOf(std::u16string_view pInstanceName) {
+    if (IsAscii(pInstanceName)) {
+        std::string ascii;
+        ascii.reserve(pInstanceName.size());
+        for (const char16_t c : pInstanceName) {
+            ascii.push_back(static_cast<char>(c));
+        }
+        return ClassNameOfAscii(ascii);
+    }
     return ClassNameOfAscii(
         Transliterated(icu::UnicodeString(pInstanceName.data(), static_cast<std::int32_t>(pInstanceName.size()))));
 }
