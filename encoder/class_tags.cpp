@@ -98,12 +98,15 @@ Bytes TagMaker::GetClassAbc(std::string_view pPackage, std::string_view pName, P
     const std::uint32_t superName = pool.QName(ancestors.back().Package, ancestors.back().Name);
     const AbcMethod constructor = Constructor(pool, pBase);
     const auto stack = static_cast<std::uint32_t>(constructor.ParamTypes.size()) + 1;  // this and the arguments
-    // The class initialiser runs in the script's scopes, the constructor in
-    // those and the class's; each pushes its own receiver.
+    // Depths count from the script's: its initialiser starts at 1 and pushes
+    // the global object's and the ancestors' scopes; the class initialiser
+    // starts where that ends, the constructor one deeper (the class's); each
+    // pushes its own receiver.
+    const std::uint32_t script = 1 + scopes;
     const AbcMethodBody bodies[] = {
-        {kInstanceInit, stack, stack, scopes + 1, scopes + 2, ConstructorCode(pBase)},
-        {kClassInit, 1, 1, scopes, scopes + 1, {op::kGetLocal0, op::kPushScope, op::kReturnVoid}},
-        {kScriptInit, 2, 1, 1, 1 + scopes, ScriptInitCode(pool, ancestors, className)},
+        {kInstanceInit, stack, stack, script + 1, script + 2, ConstructorCode(pBase)},
+        {kClassInit, 1, 1, script, script + 1, {op::kGetLocal0, op::kPushScope, op::kReturnVoid}},
+        {kScriptInit, 2, 1, 1, script, ScriptInitCode(pool, ancestors, className)},
     };
     ByteWriter abc;
     abc.U16(16).U16(46);  // minor_version, major_version

@@ -116,17 +116,17 @@ INSTANTIATE_TEST_SUITE_P(
         // 46.16; pool: the uint FFFFFFFF, strings "", Pic, flash.display, BitmapData, int, Boolean, uint, Object,
         // package namespaces "" and flash.display, their QNames; the constructor (int, int, Boolean = true,
         // uint = FFFFFFFF), the class and script initialisers; a sealed class; one script; three bodies:
-        // constructor (stack 5, locals 5, scopes 4 to 5: getlocal0..4, constructsuper 4), class init
-        // (scopes 3 to 4), script init (stack 2, scopes 1 to 4: global, Object, BitmapData pushed, newclass).
+        // constructor (stack 5, locals 5, scopes 5 to 6: getlocal0..4, constructsuper 4), class init
+        // (scopes 4 to 5), script init (stack 2, scopes 1 to 4: global, Object, BitmapData pushed, newclass).
         StructureCase{"TopLevelBitmapDataClass", [] { return Tags().GetClassAbc("", "Pic", PlayerClass::BitmapData); },
                       "10 00 2E 00 00 02 FF FF FF FF 0F 00 09 00 03 50 69 63 0D 66 6C 61 73 68 2E 64 69 73 70 6C 61"
                       "79 0A 42 69 74 6D 61 70 44 61 74 61 03 69 6E 74 07 42 6F 6F 6C 65 61 6E 04 75 69 6E 74 06 4F"
                       "62 6A 65 63 74 03 16 01 16 03 00 07 07 01 02 07 02 04 07 01 05 07 01 06 07 01 07 07 01 08 03"
                       "04 00 03 03 04 05 00 08 02 0B 0B 01 04 00 00 00 00 00 00 00 00 00 01 01 02 01 00 00 00 01 00"
-                      "01 02 01 01 04 01 00 03 00 05 05 04 05 0B D0 30 D0 D1 D2 D3 62 04 49 04 47 00 00 01 01 01 03"
-                      "04 03 D0 30 47 00 00 02 02 01 01 04 13 D0 30 65 00 60 06 30 60 02 30 60 02 58 00 1D 1D 68 01"
+                      "01 02 01 01 04 01 00 03 00 05 05 05 06 0B D0 30 D0 D1 D2 D3 62 04 49 04 47 00 00 01 01 01 04"
+                      "05 03 D0 30 47 00 00 02 02 01 01 04 13 D0 30 65 00 60 06 30 60 02 30 60 02 58 00 1D 1D 68 01"
                       "47 00 00"},
-        // The seven ancestors pushed and popped; the constructor calls super with no arguments, scopes 9 to 10.
+        // The seven ancestors pushed and popped; the constructor calls super with no arguments, scopes 10 to 11.
         StructureCase{"TopLevelMovieClipClass", [] { return Tags().GetClassAbc("", "Pic", PlayerClass::MovieClip); },
                       "10 00 2E 00 00 00 00 0C 00 03 50 69 63 0D 66 6C 61 73 68 2E 64 69 73 70 6C 61 79 09 4D 6F 76"
                       "69 65 43 6C 69 70 06 4F 62 6A 65 63 74 0C 66 6C 61 73 68 2E 65 76 65 6E 74 73 0F 45 76 65 6E"
@@ -134,8 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "61 63 74 69 76 65 4F 62 6A 65 63 74 16 44 69 73 70 6C 61 79 4F 62 6A 65 63 74 43 6F 6E 74 61"
                       "69 6E 65 72 06 53 70 72 69 74 65 04 16 01 16 03 16 06 00 09 07 01 02 07 02 04 07 01 05 07 03"
                       "07 07 02 08 07 02 09 07 02 0A 07 02 0B 03 00 00 00 00 00 00 00 00 00 00 00 00 00 01 01 02 01"
-                      "00 00 00 01 00 01 02 01 01 04 01 00 03 00 01 01 09 0A 06 D0 30 D0 49 00 47 00 00 01 01 01 08"
-                      "09 03 D0 30 47 00 00 02 02 01 01 09 27 D0 30 65 00 60 03 30 60 04 30 60 05 30 60 06 30 60 07"
+                      "00 00 00 01 00 01 02 01 01 04 01 00 03 00 01 01 0A 0B 06 D0 30 D0 49 00 47 00 00 01 01 01 09"
+                      "0A 03 D0 30 47 00 00 02 02 01 01 09 27 D0 30 65 00 60 03 30 60 04 30 60 05 30 60 06 30 60 07"
                       "30 60 08 30 60 02 30 60 02 58 00 1D 1D 1D 1D 1D 1D 1D 68 01 47 00 00"}),
     test::RowName());
 
