@@ -156,6 +156,22 @@ std::string QualifiedClassName(std::string_view pPackage, std::string_view pClas
     return pPackage.empty() ? std::string(pClass) : std::string(pPackage) + "." + std::string(pClass);
 }
 
+namespace {
+
+std::string CollisionWarning(const std::filesystem::path& pFile, const std::string& pWanted,
+                             const std::filesystem::path& pOwner, const std::string& pGiven) {
+    std::string warning = pFile.string();
+    warning += ": class ";
+    warning += pWanted;
+    warning += " is already ";
+    warning += pOwner.string();
+    warning += "'s; this image's class is ";
+    warning += pGiven;
+    return warning;
+}
+
+}  // namespace
+
 ClassAssignment AssignClassNames(std::span<const std::u16string> pInstanceNames,
                                  std::span<const std::filesystem::path> pFiles, std::string_view pPackage) {
     ClassAssignment result;
@@ -179,8 +195,7 @@ ClassAssignment AssignClassNames(std::span<const std::u16string> pInstanceNames,
         }
         if (name != wanted) {
             const auto clash = taken.find(taken.contains(wanted) ? wanted : wanted + std::string(kBitmapClassSuffix));
-            result.Warnings.push_back(pFiles[i].string() + ": class " + wanted + " is already " +
-                                      pFiles[clash->second].string() + "'s; this image's class is " + name);
+            result.Warnings.push_back(CollisionWarning(pFiles[i], wanted, pFiles[clash->second], name));
             if (!result.FirstCollision) {
                 result.FirstCollision = i;
             }
