@@ -8,6 +8,7 @@
 
 #include "base/error.h"
 #include "base/stop.h"
+#include "conversion/class_names.h"
 #include "packer/image_ids.h"
 #include "packer/output_file.h"
 #include "packer/packer.h"
@@ -53,7 +54,31 @@ void CheckCount(const std::vector<ConversionEntry>& pEntries) {
     }
 }
 
-MovieSummary Summarise(const Packer& pPacker, const std::vector<ConversionEntry>& pEntries, std::uint64_t pFileBytes) {
+// The classes of every entry, collisions warned of (a reporter that takes
+// warnings for errors throws, before anything is written).
+std::vector<ImageClasses> ClassesOf(const ConversionRequest& pRequest, const std::vector<ConversionEntry>& pEntries,
+                                    ConversionReporter& pReporter) {
+    if (!pRequest.Classes) {
+        return {};
+    }
+    if (const std::optional<std::string> problem = PackageProblem(pRequest.Package)) {
+        throw Error(*problem);
+    }
+    std::vector<std::u16string> names;
+    std::vector<std::filesystem::path> files;
+    for (const ConversionEntry& entry : pEntries) {
+        names.push_back(entry.InstanceName.substr(0, entry.InstanceName.find(u'\0')));
+        files.push_back(entry.FileName);
+    }
+    ClassAssignment assigned = AssignClassNames(names, files, pRequest.Package);
+    for (const std::string& warning : assigned.Warnings) {
+        pReporter.Warn(warning);
+    }
+    return std::move(assigned.Classes);
+}
+
+MovieSummary Summarise(const Packer& pPacker, const std::vector<ConversionEntry>& pEntries,
+                       const std::vector<ImageClasses>& pClasses, std::uint64_t pFileBytes) {
     MovieSummary summary;
     summary.FileBytes = pFileBytes;
     summary.Compressed = pPacker.CompFlag();
@@ -61,7 +86,8 @@ MovieSummary Summarise(const Packer& pPacker, const std::vector<ConversionEntry>
     summary.Images.reserve(symbols.size());
     for (std::size_t i = 0; i < symbols.size(); ++i) {
         const std::u16string& name = pEntries[i].InstanceName;
-        summary.Images.push_back({pEntries[i].FileName, name.substr(0, name.find(u'\0')), symbols[i]});
+        summary.Images.push_back({pEntries[i].FileName, name.substr(0, name.find(u'\0')), symbols[i],
+                                  pClasses.empty() ? ImageClasses{} : pClasses[i]});
     }
     return summary;
 }
@@ -72,6 +98,7 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
     pReporter.UpdateStatusLabel("convert...");
     CheckOutputs(pRequest, pEntries);
     CheckCount(pEntries);
+    const std::vector<ImageClasses> classes = ClassesOf(pRequest, pEntries, pReporter);
     // The movie goes to the output's temporary file as it grows; the target
     // sees it only once it is whole (Commit), and any way out before that
     // removes the temporary file. The companion's is made now too, so that a
@@ -82,6 +109,7 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
         companion.emplace(pRequest.Companion->Path, stop);
     }
     Packer packer(pRequest.CompFlag, pRequest.Options, output);
+    packer.SetSmooth(pRequest.Smooth);
     // After a stop nothing more is reported and nothing written.
     std::size_t done = 0;
     bool completed = false;
@@ -115,12 +143,15 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
     if (!completed) {
         return ConversionResult::Stopped;
     }
+    if (pRequest.Classes) {
+        packer.AppendClasses(classes);
+    }
     const std::uint64_t fileBytes = packer.FinishStream();  // spends the job; its symbols' facts stay
     // A stop while a compressed movie was finished counts too.
     if (stop.stop_requested()) {
         return ConversionResult::Stopped;
     }
-    MovieSummary summary = Summarise(packer, pEntries, fileBytes);
+    MovieSummary summary = Summarise(packer, pEntries, classes, fileBytes);
     if (companion) {
         const std::string content = pRequest.Companion->Content(summary);
         companion->Append(std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));

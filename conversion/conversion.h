@@ -39,6 +39,12 @@ struct ConversionRequest {
     // one made without it. Not owned; may be null.
     BitmapCache* Cache = nullptr;
     std::optional<CompanionFile> Companion{};
+    // Each image also gets its two ActionScript classes (class_names.h), in
+    // Package ("com.example.art"; "": top level), after the images; a later
+    // image whose class collides is renamed and reported through Warn.
+    bool Classes = false;
+    std::string Package = {};
+    bool Smooth = false;  // smoothed bitmap fills
 };
 
 // One list entry as the conversion sees it (FileName, InstanceName, its own
@@ -81,6 +87,7 @@ struct ImageSummary {
     std::filesystem::path FileName;
     std::u16string InstanceName;  // as stored: up to a first NUL
     SymbolFacts Symbol;
+    ImageClasses Classes = {};  // fully qualified; empty without classes
 };
 
 // What a completed conversion wrote, for a manifest: every image in movie
@@ -93,11 +100,12 @@ struct MovieSummary {
 
 // The whole road of one conversion: reports "convert...", refuses an output
 // (the movie, its companion) that is one of the images or the other output,
-// and more images than a movie holds, before any image is read, packs every entry in order (progress after each),
-// streaming the movie to the output as it grows (OutputStream: by WriteOutputFile's rules, visible at the target only
-// once whole), reports "complete!!" and progress 0. Memory stays that of the images in hand, whatever the length of the
-// movie. Throws veldrin::Error, naming the file, on any failure (an EntryError when an entry failed or was refused);
-// the output path is then left exactly as it was (unless writing in place failed part-way, which the message says).
+// more images than a movie holds and a package that is not one before any image is read, warns of colliding classes,
+// packs every entry in order (progress after each), streaming the movie to the output as it grows (OutputStream: by
+// WriteOutputFile's rules, visible at the target only once whole), reports "complete!!" and progress 0. Memory stays
+// that of the images in hand, whatever the length of the movie. Throws veldrin::Error, naming the file, on any failure
+// (an EntryError when an entry failed or was refused); the output path is then left exactly as it was (unless writing
+// in place failed part-way, which the message says).
 ConversionResult Convert(const ConversionRequest& pRequest, const std::vector<ConversionEntry>& pEntries,
                          ConversionReporter& pReporter);
 // The same, and once the movie is written, pSummary describes it (left
