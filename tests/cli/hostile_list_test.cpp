@@ -205,10 +205,16 @@ struct ChildRun {
 
 // veldrin-pack in a child whose standard output goes to a file (or is
 // counted and dropped), its peak memory taken from wait4.
-ChildRun RunMeasured(const std::vector<std::string>& pArgs, const std::filesystem::path& pCwd) {
+// pAddressLimit: the child's address space, in bytes (0: as it is).
+ChildRun RunMeasured(const std::vector<std::string>& pArgs, const std::filesystem::path& pCwd,
+                     std::uint64_t pAddressLimit) {
     const TempDir io;
     const pid_t child = ::fork();
     if (child == 0) {
+        const rlimit limit = {pAddressLimit, pAddressLimit};
+        if (pAddressLimit != 0 && ::setrlimit(RLIMIT_AS, &limit) != 0) {
+            ::_exit(124);
+        }
         const int out = ::open((io / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = ::open((io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
@@ -250,6 +256,18 @@ std::map<std::string, std::pair<std::uintmax_t, std::size_t>> Snapshot(const std
 
 constexpr std::uint64_t kMiB = 1 << 20;
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 struct HostileCase {
     const char* Name;
     std::function<void(const std::filesystem::path&)> Make;  // writes what the row lists into the folder
@@ -258,6 +276,9 @@ struct HostileCase {
     std::string Err;  // a regular expression for all of standard error
     std::size_t OutLines;
     std::uint64_t PeakBound;  // bytes
+    // The child's address space (0: as it is): a reader that needed the
+    // memory a bomb inflates to would fail for want of it.
+    std::uint64_t AddressLimit = 0;
 };
 
 void PrintTo(const HostileCase& pCase, std::ostream* pOut) { *pOut << pCase.Name; }
@@ -269,7 +290,10 @@ TEST_P(HostileList, RefusedOrListedInBoundedMemory) {
     const TempDir dir;
     c.Make(dir.Path());
     const auto before = Snapshot(dir.Path());
-    const ChildRun run = RunMeasured(c.Args, dir.Path());
+    if (c.AddressLimit != 0 && kSanitized) {
+        GTEST_SKIP() << "sanitizers reserve more address space than the limit allows";
+    }
+    const ChildRun run = RunMeasured(c.Args, dir.Path(), c.AddressLimit);
     EXPECT_EQ(run.Status, c.Status) << run.Err;
     EXPECT_TRUE(std::regex_match(run.Err, std::regex(c.Err))) << run.Err;
     EXPECT_EQ(run.OutLines, c.OutLines);
@@ -346,6 +370,16 @@ std::vector<HostileCase> Cases() {
          "",
          12,
          256 * kMiB},
+        {"BombOf1GiBListedIn768MiBOfAddressSpace",
+         [](const std::filesystem::path& pDir) {
+             WriteMovie(pDir / "bomb.swf", HugeTagThenPlacement(1024 * kMiB), 1024 * kMiB, true);
+         },
+         {"--list", "--json", "bomb.swf"},
+         0,
+         "",
+         12,
+         256 * kMiB,
+         768 * kMiB},
         {"QuarterMillionNamedPlacementsAsJson",
          ManyNamedPlacements,
          {"--list", "--json", "many.swf"},
