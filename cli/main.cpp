@@ -62,7 +62,7 @@ int Pack(const Options& pOptions) {
     entries.reserve(collected.Images.size());
     for (InputImage& image : collected.Images) {
         paths.push_back(image.Path.string());
-        entries.push_back({std::move(image.Path), std::move(image.Name)});
+        entries.push_back({std::move(image.Path), std::move(image.Name), image.OwnEncoding});
     }
     ProgressLine progress(stderr, StderrIsTerminal() && !pOptions.Quiet, std::move(paths), pOptions.Strict);
     MovieSummary summary;
