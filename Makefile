@@ -12,7 +12,7 @@
 
 PRESET ?= $(if $(CI),ci,dev)
 JOBS   ?= $(shell nproc)
-FUZZ_TARGETS := fuzz_imaging fuzz_import fuzz_png fuzz_jpeg fuzz_gif fuzz_swf
+FUZZ_TARGETS := fuzz_imaging fuzz_import fuzz_png fuzz_jpeg fuzz_gif fuzz_swf fuzz_lists
 TARGET  ?= fuzz_imaging
 SECONDS ?= 300
 

@@ -2,11 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iostream>
 #include <span>
 #include <unordered_map>
 
@@ -14,6 +9,7 @@
 #include "base/escape.h"
 #include "base/utf.h"
 #include "conversion/instance_name.h"
+#include "conversion/list_file.h"
 
 namespace veldrin {
 
@@ -55,14 +51,16 @@ public:
 
 private:
     // pWhere: "list.txt:3: " for a list line, empty for an argument.
-    void AddPath(const std::string& pPath, std::optional<std::u16string> pName, const std::string& pWhere) {
+    void AddPath(const std::string& pPath, std::optional<std::u16string> pName, const std::string& pWhere,
+                 std::optional<Encoding> pOwnEncoding = std::nullopt) {
         std::error_code ignored;
         if (!fs::is_directory(pPath, ignored)) {
-            AddImage(pPath, pName ? std::move(*pName) : DeriveInstanceName(pPath), pWhere);
+            AddImage(pPath, pName ? std::move(*pName) : DeriveInstanceName(pPath), pWhere, pOwnEncoding);
             return;
         }
-        if (pName) {
-            throw Error(pWhere + EscapeControlCharacters(pPath) + " is a folder: only an image can be given a name");
+        if (pName || pOwnEncoding) {
+            throw Error(pWhere + EscapeControlCharacters(pPath) + " is a folder: only an image can be given " +
+                        (pName ? "a name" : "an encoding of its own"));
         }
         const std::vector<fs::path> images = ImagesInFolder(pPath);
         if (images.empty()) {
@@ -74,10 +72,11 @@ private:
         }
     }
 
-    void AddImage(const fs::path& pPath, std::u16string pName, const std::string& pWhere) {
+    void AddImage(const fs::path& pPath, std::u16string pName, const std::string& pWhere,
+                  std::optional<Encoding> pOwnEncoding = std::nullopt) {
         const auto [known, added] = m_index.emplace(pPath.string(), m_images.size());
         if (added) {
-            m_images.push_back({pPath, std::move(pName)});
+            m_images.push_back({pPath, std::move(pName), pOwnEncoding});
         } else if (m_images[known->second].Name != pName) {
             m_warnings.push_back(pWhere + EscapeControlCharacters(pPath.string()) + " is given again, as " +
                                  Quoted(pName) + "; it is packed once, as " + Quoted(m_images[known->second].Name));
@@ -85,46 +84,9 @@ private:
     }
 
     void AddList(const std::string& pList) {
-        const bool fromStdin = pList == "-";
-        const std::string label = fromStdin ? "standard input" : EscapeControlCharacters(pList);
-        std::ifstream file;
-        if (!fromStdin) {
-            file.open(pList, std::ios::binary);
-            if (!file) {
-                throw Error(label + ": cannot read: " + std::strerror(errno));
-            }
+        for (ListLine& line : ReadListFile(pList, m_bNul)) {
+            AddPath(line.Path.native(), std::move(line.Name), line.Where, line.OwnEncoding);
         }
-        std::istream& in = fromStdin ? std::cin : file;
-        std::string line;
-        for (std::size_t number = 1; std::getline(in, line, m_bNul ? '\0' : '\n'); ++number) {
-            AddLine(line, label + ":" + std::to_string(number) + ": ");
-        }
-        if (in.bad()) {
-            throw Error(label + ": cannot read: " + std::strerror(errno));
-        }
-    }
-
-    // "PATH", or "NAME<TAB>PATH"; empty lines are skipped.
-    void AddLine(std::string pLine, const std::string& pWhere) {
-        if (!m_bNul && pLine.ends_with('\r')) {
-            pLine.pop_back();  // a list written on Windows
-        }
-        if (pLine.empty()) {
-            return;
-        }
-        if (pLine.find('\0') != std::string::npos) {
-            throw Error(pWhere + "the line holds a NUL byte (for a NUL-separated list, add -0)");
-        }
-        const std::size_t tab = pLine.find('\t');
-        if (tab == std::string::npos) {
-            AddPath(pLine, std::nullopt, pWhere);
-            return;
-        }
-        const std::string path = pLine.substr(tab + 1);
-        if (path.empty()) {
-            throw Error(pWhere + "a name and a tab, but no path");
-        }
-        AddPath(path, Utf16FromUtf8(std::string_view(pLine).substr(0, tab)), pWhere);
     }
 
     bool m_bNul;

@@ -4,16 +4,19 @@
 // each with its instance name, and the warnings they give.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/options.h"
+#include "conversion/conversion.h"  // Encoding
 
 namespace veldrin {
 
 struct InputImage {
     std::filesystem::path Path;
     std::u16string Name;
+    std::optional<Encoding> OwnEncoding;  // a list line's @encoding
 };
 
 struct CollectedImages {

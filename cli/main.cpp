@@ -73,7 +73,7 @@ int Pack(const Options& pOptions, bool pStdoutOpen) {
     entries.reserve(collected.Images.size());
     for (InputImage& image : collected.Images) {
         paths.push_back(image.Path.string());
-        entries.push_back({std::move(image.Path), std::move(image.Name)});
+        entries.push_back({std::move(image.Path), std::move(image.Name), image.OwnEncoding});
     }
     ProgressLine progress(stderr, StderrIsTerminal() && !pOptions.Quiet, std::move(paths), pOptions.Strict);
     ConversionRequest request = pOptions.Request;

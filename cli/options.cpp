@@ -321,6 +321,9 @@ private:
     }
 
     void AddList(const std::string& pSpelling, std::string_view pList) {
+        if (pList.empty()) {
+            throw UsageError(pSpelling + " needs a list: an empty path names no file");
+        }
         if (pList == "-" && !m_bStdinList) {
             m_bStdinList = true;
         } else if (pList == "-") {

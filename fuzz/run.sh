@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds one libFuzzer target (preset fuzz) and runs it for a given time:
 #   fuzz/run.sh TARGET SECONDS [more libFuzzer options]
-# TARGET is fuzz_imaging, fuzz_import, fuzz_png, fuzz_jpeg, fuzz_gif or fuzz_swf.
+# TARGET is fuzz_imaging, fuzz_import, fuzz_png, fuzz_jpeg, fuzz_gif, fuzz_swf or
+# fuzz_lists.
 # Seeds are copied from the conformance images (VELDRIN_CORPUS_DIR, by default
 # tests/corpus) and the test fixtures with embedded colour profiles at every
 # run; fuzz_swf's seeds are movies veldrin-pack packs from those images, plain
-# and compressed, whole and cut short, and the small bombs in fuzz/seeds/swf. What the fuzzer finds stays in
+# and compressed, whole and cut short, and the small bombs in fuzz/seeds/swf;
+# fuzz_lists's are the small lists in fuzz/seeds/lists. What the fuzzer finds stays in
 # build/fuzz/corpus/TARGET for the next run; crashing inputs are written to
 # build/fuzz/artifacts/TARGET/ and end the run with a non-zero status.
 set -euo pipefail
@@ -26,6 +28,7 @@ case "$target" in
   fuzz_jpeg) folders=jpeg     cut=3 dicts=jpeg ;;
   fuzz_gif)  folders=gif      cut=4 dicts=gif ;;
   fuzz_swf)  folders=""       cut=0 dicts=swf ;;
+  fuzz_lists) folders=""      cut=0 dicts=lists ;;
   *) echo "fuzz/run.sh: unknown target '$target'" >&2; echo "$usage" >&2; exit 2 ;;
 esac
 
@@ -83,6 +86,9 @@ fi
 # The reader streams what it inflates: its limit is far below the others'.
 rss=2048
 [ "$target" = fuzz_swf ] && rss=512
+if [ "$target" = fuzz_lists ]; then
+  cp fuzz/seeds/lists/* "$seeds/"
+fi
 if [ -z "$(ls -A "$seeds")" ]; then
   echo "fuzz/run.sh: no seed images under $images" >&2
   exit 1

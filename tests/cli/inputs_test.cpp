@@ -1,6 +1,7 @@
 // Where images come from (files, folders, lists with names) and the
 // warnings their names give, with --strict turning them into errors.
 #include "cli_fixture.h"
+#include "conversion/list_file.h"
 
 namespace veldrin {
 namespace {
@@ -103,6 +104,46 @@ TEST_F(Inputs, ListsWithNames) {
          1,
          "veldrin-pack: list.txt:2: a name and a tab, but no path\n",
          {}},
+        {"byte-order mark",
+         {"-T", "list.txt"},
+         "\xEF\xBB\xBF"
+         "art/a.jpg\nart/b.PNG\n",
+         0,
+         "",
+         {"a", "b"}},
+        {"byte-order mark, NUL-separated",
+         {"-0", "-T", "list.txt"},
+         "\xEF\xBB\xBF"
+         "art/a.jpg\0"s,
+         0,
+         "",
+         {"a"}},
+        {"paths from the list's folder",
+         {"-T", "art/list.txt"},
+         "@relative-to-list\t\nb.PNG\nsub/c.Gif\n",
+         0,
+         "",
+         {"b", "c"}},
+        {"own encoding", {"-T", "list.txt"}, "@encoding=png\t\nlogo\tart/a.jpg\n", 0, "", {"logo"}},
+        {"own encoding for a folder",
+         {"-T", "list.txt"},
+         "@encoding=png\t\nart/sub\n",
+         1,
+         "veldrin-pack: list.txt:2: art/sub is a folder: only an image can be given an encoding of its own\n",
+         {}},
+        {"unknown instruction",
+         {"-T", "list.txt"},
+         "@include\t\n",
+         1,
+         "veldrin-pack: list.txt:1: '@include' is no list instruction (@relative-to-list, @encoding=WORD)\n",
+         {}},
+        {"line longer than any path",
+         {"-T", "list.txt"},
+         "art/a.jpg\n" + std::string(kMaxListLineBytes + 1, 'x') + "\n",
+         1,
+         "veldrin-pack: list.txt:2: the line is longer than 8192 bytes, more than any path and name (for a "
+         "NUL-separated list, add -0)\n",
+         {}},
         {"no such list",
          {"-T", "nolist.txt"},
          "",
@@ -112,6 +153,7 @@ TEST_F(Inputs, ListsWithNames) {
     };
     for (const ListCase& c : cases) {
         Text("list.txt", c.List);
+        Text("art/list.txt", c.List);
         std::filesystem::remove(m_dir / "lib.swf");
         std::vector<std::string> args = c.Args;
         args.insert(args.end(), {"-o", "lib.swf"});
@@ -124,6 +166,35 @@ TEST_F(Inputs, ListsWithNames) {
             EXPECT_FALSE(Exists("lib.swf")) << c.Case;
         }
     }
+}
+
+// A list that never ends is refused before a byte of it is read, and the
+// empty path is a usage error like every other empty path.
+TEST_F(Inputs, ListsThatAreNoFilesAreRefusedAtOnce) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-T", "/dev/zero"}, std::vector<std::string>{"-0", "-T", "/dev/zero"},
+          std::vector<std::string>{"-T", "art"}}) {
+        std::vector<std::string> full = args;
+        full.insert(full.end(), {"-o", "lib.swf"});
+        const PackRun run = Pack(full);
+        EXPECT_EQ(run.Status, 1) << args.size();
+        EXPECT_EQ(run.Err, "veldrin-pack: " + args.back() +
+                               ": not a regular file or a pipe: a list is read from a "
+                               "file or a pipe\n");
+        EXPECT_FALSE(Exists("lib.swf"));
+    }
+    const PackRun empty = Pack({"-T", "", "-o", "lib.swf"});
+    EXPECT_EQ(empty.Status, 2);
+    EXPECT_EQ(empty.Err.substr(0, empty.Err.find('\n')), "veldrin-pack: -T needs a list: an empty path names no file");
+}
+
+// A list on standard input cannot say its paths are from its folder: it has none.
+TEST_F(Inputs, ListOnStandardInputHasNoFolder) {
+    const PackRun run = Pack({"-T", "-", "-o", "lib.swf"}, "@relative-to-list\t\nart/a.jpg\n");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err,
+              "veldrin-pack: standard input:1: @relative-to-list, but standard input has no folder: name "
+              "the list's file\n");
 }
 
 // Two images under one name: both packed, a warning names both files;

@@ -145,10 +145,27 @@ ResourceItem* ResourceList::Find(const std::filesystem::path& pFileName) {
     return it == m_positions.end() ? nullptr : &m_listResourceItems[it->second];
 }
 
+const ResourceItem* ResourceList::Find(const std::filesystem::path& pFileName) const {
+    KnowPositions();
+    const auto it = m_positions.find(pFileName.native());
+    return it == m_positions.end() ? nullptr : &m_listResourceItems[it->second];
+}
+
 void ResourceList::ClearFailures() {
     for (ResourceItem& item : m_listResourceItems) {
         item.SetFailure({});
     }
+}
+
+std::vector<ResourceItem> ResourceList::TakeItems() {
+    ForgetPositions();
+    return std::exchange(m_listResourceItems, {});
+}
+
+void ResourceList::PutItems(std::vector<ResourceItem> pItems, std::vector<bool> pSwitches) {
+    ForgetPositions();
+    m_listResourceItems = std::move(pItems);
+    m_listColumnSwitch = std::move(pSwitches);
 }
 
 void ResourceList::ResetColumnSwitches(std::size_t pCount) { m_listColumnSwitch.assign(pCount, false); }

@@ -53,6 +53,7 @@ public:
 
     // The entry whose FileName is exactly pFileName, or none.
     ResourceItem* Find(const std::filesystem::path& pFileName);
+    const ResourceItem* Find(const std::filesystem::path& pFileName) const;
     // Forgets why earlier conversions failed.
     void ClearFailures();
 
@@ -70,6 +71,10 @@ public:
     void SetEncodingOverride(const std::set<std::size_t>& pRows, std::optional<Encoding> pEncoding);
 
     const std::vector<ResourceItem>& Items() const { return m_listResourceItems; }
+    // The entries and the switches as a whole, for undoing and redoing an
+    // edit (ListEdit) and for a list read from a file.
+    std::vector<ResourceItem> TakeItems();
+    void PutItems(std::vector<ResourceItem> pItems, std::vector<bool> pSwitches);
     std::size_t Size() const { return m_listResourceItems.size(); }
 
 private:

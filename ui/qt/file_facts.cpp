@@ -49,6 +49,17 @@ void FileFacts::Appended(const ResourceList& pList, std::size_t pFrom) {
     m_survey->UpdateFiles(files);
 }
 
+void FileFacts::Returned(const ResourceList& pList, const std::set<std::size_t>& pRows) {
+    std::vector<SurveyFile> files;
+    for (const std::size_t row : pRows) {
+        if (row < pList.Size()) {
+            m_checker->Check(pList.Items()[row].FileName());
+            files.push_back(SurveyFileOf(pList.Items()[row]));
+        }
+    }
+    m_survey->UpdateFiles(files);
+}
+
 void FileFacts::Removed(const std::vector<std::filesystem::path>& pGone) {
     for (const std::filesystem::path& file : pGone) {
         m_verdicts.erase(file.native());

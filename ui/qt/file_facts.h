@@ -37,6 +37,8 @@ public:
     // The list's events. Rows from pFrom on are new: their headers are
     // checked and the survey takes them.
     void Appended(const ResourceList& pList, std::size_t pFrom);
+    // The files at pRows are back in the list (an undo): checked and surveyed again.
+    void Returned(const ResourceList& pList, const std::set<std::size_t>& pRows);
     // These files left the list: what was known of them goes.
     void Removed(const std::vector<std::filesystem::path>& pGone);
     // The files at pRows have a new instance name or an own encoding: both

@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QTimer>
+#include <QUndoStack>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -35,6 +36,8 @@
 #include "ui/qt/image_survey.h"
 #include "ui/qt/image_table.h"
 #include "ui/qt/layout_scale.h"
+#include "ui/qt/list_files.h"
+#include "ui/qt/list_history.h"
 #include "ui/qt/named.h"
 #include "ui/qt/options_panel.h"
 #include "ui/qt/preview_pane.h"
@@ -109,6 +112,7 @@ void MainWindow::InitializeComponent() {
     m_facts->SetOptions(CurrentOptions());
     statusArea = new StatusArea(stopAction, this);
     InitializeConversions();
+    InitializeListFiles();
 
     auto* body = new QHBoxLayout;
     body->setContentsMargins(scale.X(5), scale.Y(5), scale.X(5), scale.Y(5));
@@ -143,6 +147,7 @@ void MainWindow::InitializeConnections() {
     connect(m_model, &ResourceTableModel::RenameRefused, this,
             [this] { statusArea->ShowNotice(QStringLiteral("An instance name cannot be empty: the name was kept")); });
     connect(m_model, &ResourceTableModel::Renamed, this, [this](std::size_t pRow) {
+        m_history->Record(QStringLiteral("Rename"));
         m_facts->Changed(m_listResourceItems, {pRow});  // the name is part of the symbol's bytes
         if (imageTable->horizontalHeader()->sortIndicatorSection() == kInstanceNameColumn) {
             ClearSortIndicator();
@@ -327,6 +332,7 @@ void MainWindow::InitializeEncodingMenu() {
 void MainWindow::SetSelectedRowsEncoding(std::optional<Encoding> pEncoding) {
     const std::set<std::size_t> rows = SelectedRows();
     m_listResourceItems.SetEncodingOverride(rows, pEncoding);
+    m_history->Record(QStringLiteral("Encoding"));
     m_facts->Changed(m_listResourceItems, rows);  // a row's own encoding changes its size
     m_model->EncodingsChanged();
     UpdatePreview();
@@ -484,6 +490,8 @@ void MainWindow::AddInSlices(QStringList pFiles, qsizetype pFrom) {
         QMetaObject::invokeMethod(
             this, [this, files = std::move(pFiles), end]() mutable { AddInSlices(std::move(files), end); },
             Qt::QueuedConnection);
+    } else {
+        m_history->Record(QStringLiteral("Add"));
     }
 }
 
@@ -495,6 +503,7 @@ void MainWindow::onRemove() {
         gone.push_back(m_listResourceItems.Items()[row].FileName());
     }
     m_listResourceItems.RemoveSelected(rows);
+    m_history->Record(QStringLiteral("Remove"));
     m_facts->Removed(gone);
     m_model->Rebuild();
 }
@@ -511,6 +520,7 @@ void MainWindow::onRename() {
 // so that Alt+Up pressed again moves them further. The facts are keyed by
 // path: a new order tells them nothing.
 void MainWindow::MoveRows(const std::set<std::size_t>& pMoved) {
+    m_history->Record(QStringLiteral("Move"));
     ClearSortIndicator();
     m_model->Rebuild();
     SelectRows(pMoved);
@@ -523,6 +533,10 @@ void MainWindow::onMoveDown() { MoveRows(m_listResourceItems.MoveDown(SelectedRo
 // The snapshot and the options are taken now: changing either while the
 // conversion runs does not touch it.
 void MainWindow::onConvert() {
+    const std::set<std::size_t> marked = MarkedRows();
+    if (!marked.empty() && !m_lists->AskLeaveOut(marked.size())) {
+        return;
+    }
     const QString proposed = m_strLastMovie.isEmpty() ? QStringLiteral("library.swf") : m_strLastMovie;
     const QString path = m_saveFileDialog(this, proposed);
     if (path.isEmpty()) {
@@ -531,7 +545,13 @@ void MainWindow::onConvert() {
     m_facts->ClearFailures();
     statusArea->clearMessage();
     statusArea->HideResult();
-    m_runner->Start(ToPath(path), optionsPanel->Options(), m_listResourceItems);
+    if (marked.empty()) {
+        m_runner->Start(ToPath(path), optionsPanel->Options(), m_listResourceItems);
+        return;
+    }
+    ResourceList converted = m_listResourceItems;  // the marked rows left out, the list kept
+    converted.RemoveSelected(marked);
+    m_runner->Start(ToPath(path), optionsPanel->Options(), converted);
 }
 
 // Running conversions end at their next stopping point and write nothing.
@@ -568,6 +588,7 @@ void MainWindow::onHeaderClicked(int pColumn) {
         return;  // the survey's columns do not sort the list
     }
     m_listResourceItems.SortByColumn(static_cast<std::size_t>(pColumn));
+    m_history->Record(QStringLiteral("Sort"));
     m_model->Rebuild();
     // The switch on means the last click sorted descending.
     const bool descending = m_listResourceItems.ColumnSwitches().at(static_cast<std::size_t>(pColumn));
@@ -584,6 +605,7 @@ void MainWindow::onShowInFolder() {
 // than being cut off, so no temporary file is left behind, and the process
 // ends once they have (see the destructor). The exit status stays 0.
 void MainWindow::onExit() {
+    m_bExiting = true;
     close();
     QCoreApplication::exit(0);
 }
@@ -624,6 +646,7 @@ void MainWindow::dropEvent(QDropEvent* pEvent) {
     }
     if (!urls.isEmpty()) {
         Appended(appendedFrom);
+        m_history->Record(QStringLiteral("Add"));
     }
     const std::string skipped = SkippedText(dropped, alreadyListed);
     if (!skipped.empty()) {
@@ -635,10 +658,94 @@ void MainWindow::dropEvent(QDropEvent* pEvent) {
     pEvent->accept();
 }
 
-// Nothing here waits for a worker, so the window hides at once.
+// A list file with changes not saved is asked about first (Exit asks
+// nothing). Nothing here waits for a worker, so the window hides at once.
 void MainWindow::closeEvent(QCloseEvent* pEvent) {
+    if (!m_bExiting && !m_lists->MayClose()) {
+        pEvent->ignore();
+        return;
+    }
     m_runner->StopAll();
     QWidget::closeEvent(pEvent);
+}
+
+// The list as a file, and undo and redo: the history hears of every edit
+// above (Record) and gives back what an undo or redo changed.
+void MainWindow::InitializeListFiles() {
+    m_history = new ListHistory(m_listResourceItems, this);
+    m_history->SetAppliedHandler([this](const ListEdit::Applied& pApplied) {
+        m_facts->Removed(pApplied.Gone);
+        m_facts->Returned(m_listResourceItems, pApplied.Came);
+        m_facts->Changed(m_listResourceItems, pApplied.Edited);
+        ClearSortIndicator();
+        m_model->Rebuild();
+        std::set<std::size_t> shown = pApplied.Came;
+        shown.insert(pApplied.Edited.begin(), pApplied.Edited.end());
+        SelectRows(shown);
+    });
+    m_lists = new ListFiles(
+        this, m_listResourceItems, *m_history,
+        [this](std::vector<ResourceItem> pItems) { ReplaceList(std::move(pItems)); },
+        [this](const QString& pText) { statusArea->ShowNotice(pText); });
+    QAction* undo = m_history->Stack().createUndoAction(this, QStringLiteral("&Undo"));
+    undo->setObjectName(QStringLiteral("undoAction"));
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QAction* redo = m_history->Stack().createRedoAction(this, QStringLiteral("&Redo"));
+    redo->setObjectName(QStringLiteral("redoAction"));
+    redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    removeMarkedAction = new QAction(QStringLiteral("Remove &Marked Images"), this);
+    removeMarkedAction->setObjectName(QStringLiteral("removeMarkedAction"));
+    connect(removeMarkedAction, &QAction::triggered, this, &MainWindow::onRemoveMarked);
+    QAction* firstFile = fileMenu->actions().value(0);
+    fileMenu->insertActions(firstFile, {m_lists->OpenAction(), m_lists->SaveAction(), m_lists->SaveAsAction()});
+    fileMenu->insertMenu(firstFile, m_lists->RecentMenu());
+    fileMenu->insertSeparator(firstFile);
+    QAction* firstEdit = editMenu->actions().value(0);
+    editMenu->insertActions(firstEdit, {undo, redo});
+    editMenu->insertSeparator(firstEdit);
+    editMenu->insertAction(editMenu->actions().value(editMenu->actions().indexOf(removeAction) + 1),
+                           removeMarkedAction);
+    addActions({m_lists->OpenAction(), m_lists->SaveAction(), undo, redo});
+}
+
+// What a list file holds, in place of every row: the facts of the old rows
+// go, the new ones are checked and surveyed, no column sorted.
+void MainWindow::ReplaceList(std::vector<ResourceItem> pItems) {
+    std::vector<std::filesystem::path> gone;
+    gone.reserve(m_listResourceItems.Size());
+    for (const ResourceItem& item : m_listResourceItems.Items()) {
+        gone.push_back(item.FileName());
+    }
+    m_facts->Removed(gone);
+    m_listResourceItems.PutItems(std::move(pItems),
+                                 std::vector<bool>(m_listResourceItems.ColumnSwitches().size(), false));
+    m_facts->Appended(m_listResourceItems, 0);
+    ClearSortIndicator();
+    m_model->Rebuild();
+}
+
+// The rows marked as files that cannot be converted (their header, their
+// data or the last conversion).
+std::set<std::size_t> MainWindow::MarkedRows() const {
+    std::set<std::size_t> rows;
+    for (const std::filesystem::path& file : m_facts->FilesWithProblems()) {
+        if (const ResourceItem* item = m_listResourceItems.Find(file)) {
+            rows.insert(static_cast<std::size_t>(item - m_listResourceItems.Items().data()));
+        }
+    }
+    return rows;
+}
+
+void MainWindow::onRemoveMarked() {
+    const std::set<std::size_t> rows = MarkedRows();
+    std::vector<std::filesystem::path> gone;
+    for (const std::size_t row : rows) {
+        gone.push_back(m_listResourceItems.Items()[row].FileName());
+    }
+    m_listResourceItems.RemoveSelected(rows);
+    m_history->Record(QStringLiteral("Remove Marked Images"));
+    m_facts->Removed(gone);
+    m_model->Rebuild();
 }
 
 }  // namespace veldrin

@@ -35,6 +35,8 @@ class AboutDialog;
 class ConversionRunner;
 class FileFacts;
 class ImageSurvey;
+class ListFiles;
+class ListHistory;
 class OptionsPanel;
 class PreviewPane;
 class ResourceTableModel;
@@ -75,6 +77,8 @@ public:
     const PreviewPane& Preview() const { return *previewPane; }
     // The encoded bitmaps the preview, the sizes and Convert share.
     const BitmapCache& Cache() const { return *m_cache; }
+    // The list as a file, with its dialogs and questions (replaceable in tests).
+    ListFiles& Lists() { return *m_lists; }
     // The movie's size as the status bar shows it, once every image is sized:
     // the header, the prologue, every symbol and the closing tags.
     std::uint64_t EstimatedMovieBytes() const;
@@ -94,6 +98,7 @@ public slots:
     void onShowInFolder();
     void onExit();
     void onAbout();
+    void onRemoveMarked();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* pEvent) override;
@@ -127,6 +132,9 @@ private:
     void UpdatePreview();
     void UpdateMovieSize();
     void SetSelectedRowsEncoding(std::optional<Encoding> pEncoding);
+    void InitializeListFiles();
+    void ReplaceList(std::vector<ResourceItem> pItems);
+    std::set<std::size_t> MarkedRows() const;
 
     ResourceList m_listResourceItems;
     OpenFileDialog m_openFileDialog;
@@ -138,6 +146,9 @@ private:
     ResourceTableModel* m_model = nullptr;
     ConversionRunner* m_runner = nullptr;
     QTimer* m_sizeTimer = nullptr;  // gathers the survey's updates into one sum
+    ListHistory* m_history = nullptr;
+    ListFiles* m_lists = nullptr;
+    bool m_bExiting = false;  // Exit asks nothing
 
     QMenuBar* menuBar = nullptr;
     QMenu* fileMenu = nullptr;
@@ -150,6 +161,7 @@ private:
     QAction* removeAction = nullptr;
     QAction* moveUpAction = nullptr;
     QAction* moveDownAction = nullptr;
+    QAction* removeMarkedAction = nullptr;
     QMenu* viewMenu = nullptr;
     QAction* previewAction = nullptr;
     QMenu* helpMenu = nullptr;

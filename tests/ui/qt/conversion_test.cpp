@@ -49,6 +49,17 @@ protected:
         });
     }
 
+    // Gives pName the bytes pContent once the header checks and the survey
+    // have found it sound: the file fails only in the conversion, which no
+    // question about marked rows comes before.
+    void BreakAfterChecks(const std::string& pName, const std::string& pContent) {
+        ASSERT_TRUE(WaitUntil([&] {
+            return !m_window.CheckingImages() && m_window.Survey().ThumbnailsPending() == 0 &&
+                   m_window.Survey().SizesPending() == 0;
+        }));
+        m_dir.Text(pName, pContent);
+    }
+
     bool WaitForEnded(int pCount = 1) {
         return WaitUntil([&] { return m_ended.count() >= pCount; });
     }
@@ -130,8 +141,9 @@ TEST_F(ConvertTest, CancelledSaveDialogStartsNothing) {
 
 TEST_F(ConvertTest, BadImageShowsTheErrorAndWritesNothing) {
     AddImages(2);
-    m_dir.Text("notes.png", "this is not an image");
+    m_dir.CopyOf(CorpusImage("basn6a08.png"), "notes.png");
     AddThroughDialog({m_dir.Q("notes.png")});
+    BreakAfterChecks("notes.png", "this is not an image");
     const auto output = m_out.Path() / "movie.swf";
     std::ofstream(output, std::ios::binary) << "old content";
     Record();
@@ -153,8 +165,9 @@ TEST_F(ConvertTest, BadImageShowsTheErrorAndWritesNothing) {
 // A file name may hold a newline or a terminal's escape sequence; the status
 // and the debug line still show the message as one line.
 TEST_F(ConvertTest, ControlCharactersInANameAreShownEscaped) {
-    m_dir.Text("bad\nname\x1b[31m.png", "this is not an image");
+    m_dir.CopyOf(CorpusImage("basn6a08.png"), "bad\nname\x1b[31m.png");
     AddThroughDialog({m_dir.Q("bad\nname\x1b[31m.png")});
+    BreakAfterChecks("bad\nname\x1b[31m.png", "this is not an image");
     ::testing::internal::CaptureStderr();
     ConvertTo(m_out.Path() / "movie.swf");
     const bool ended = WaitForEnded();
@@ -266,24 +279,21 @@ void PrintTo(const FailureCase& pCase, std::ostream* pOut) { *pOut << pCase.Name
 
 class FailedRowTest : public ConvertTest, public testing::WithParamInterface<FailureCase> {};
 
-// A file whose header passes but whose pixels are cut short: the header
-// check lets it through, the survey marks it once it has tried to decode it,
-// and the conversion fails on it. The status keeps the whole message in its
+// A file cut short in its pixels after the header check and the survey
+// found it sound (a marked file is asked about before converting): the
+// conversion fails on it. The status keeps the whole message in its
 // tooltip, the bar empties, and the row is selected and marked with it.
 TEST_P(FailedRowTest, TheFailingRowIsSelectedAndMarked) {
     const FailureCase& c = GetParam();
     QStringList files;
     for (int i = 0; i < 4; ++i) {
         const std::string name = "img" + std::to_string(i) + (i == c.Broken ? ".jpg" : ".png");
-        if (i == c.Broken) {
-            m_dir.CopyOf(test::Corpus("jpeg/truncated_jpeg.jpg"), name);
-        } else {
-            m_dir.CopyOf(CorpusImage("basn6a08.png"), name);
-        }
+        m_dir.CopyOf(CorpusImage("basn6a08.png"), name);
         files << m_dir.Q(name);
     }
     AddThroughDialog(files);
-    ASSERT_TRUE(WaitUntil([&] { return !m_window.CheckingImages(); }));
+    const std::vector<unsigned char> cut = ReadAll(test::Corpus("jpeg/truncated_jpeg.jpg"));
+    BreakAfterChecks("img" + std::to_string(c.Broken) + ".jpg", std::string(cut.begin(), cut.end()));
     int row = c.Broken;
     if (c.SortFirst) {
         QHeaderView* header = List()->horizontalHeader();
@@ -291,8 +301,7 @@ TEST_P(FailedRowTest, TheFailingRowIsSelectedAndMarked) {
         row = 3 - c.Broken;
     }
     EXPECT_TRUE(ImageProblem(m_dir.Path() / ("img" + std::to_string(c.Broken) + ".jpg")).empty());
-    ASSERT_TRUE(WaitUntil([&] { return m_window.Survey().ThumbnailsPending() == 0; }));
-    EXPECT_FALSE(List()->model()->index(row, 0).data(Qt::DecorationRole).isNull()) << "marked by the survey";
+    EXPECT_TRUE(List()->model()->index(row, 0).data(Qt::DecorationRole).isNull()) << "not marked before";
     List()->clearSelection();
     Record();
     ::testing::internal::CaptureStderr();

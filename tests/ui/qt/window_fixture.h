@@ -33,6 +33,7 @@
 
 #include "temp_dir.h"
 #include "test_files.h"
+#include "ui/qt/list_files.h"
 #include "ui/qt/main_window.h"
 
 // Readable failures for Qt's texts.
@@ -113,6 +114,11 @@ private:
 class WindowTest : public ::testing::Test {
 protected:
     WindowTest() {
+        // The window's questions are modal: unanswered, a test would wait for
+        // ever. Marked rows are left out, as a user mostly would; tests of
+        // the questions themselves answer them their own way.
+        m_window.Lists().SetLeaveOutQuestion([](QWidget*, std::size_t) { return true; });
+        m_window.Lists().SetUnsavedQuestion([](QWidget*, const QString&) { return ListFiles::Answer::Discard; });
         m_window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_window));
     }

@@ -241,6 +241,12 @@ TEST_F(MainWindowTest, MenusCarryTheirAccessKeysAndShortcuts) {
         {"removeAction", "&Remove", {QKeySequence("Del")}},
         {"moveUpAction", "Move &Up", {QKeySequence("Alt+Up")}},
         {"moveDownAction", "Move &Down", {QKeySequence("Alt+Down")}},
+        {"openListAction", "Open &List…", {}},
+        {"saveListAction", "&Save List", {QKeySequence("Ctrl+Shift+S")}},
+        {"saveListAsAction", "Save List &As…", {}},
+        {"undoAction", "&Undo", {QKeySequence("Ctrl+Z")}},
+        {"redoAction", "&Redo", {QKeySequence("Ctrl+Shift+Z")}},
+        {"removeMarkedAction", "Remove &Marked Images", {}},
     };
     for (const auto& row : rows) {
         const auto* action = Control<QAction>(row.Action);
@@ -254,8 +260,11 @@ TEST_F(MainWindowTest, MenusCarryTheirAccessKeysAndShortcuts) {
         }
         return list;
     };
-    EXPECT_EQ(texts(Control<QMenu>("fileMenu")), (QStringList{"&Add Images…", "&Convert…", "&Stop", "", "Exit(&X)"}));
-    EXPECT_EQ(texts(Control<QMenu>("editMenu")), (QStringList{"Re&name", "&Remove", "", "Move &Up", "Move &Down"}));
+    EXPECT_EQ(texts(Control<QMenu>("fileMenu")),
+              (QStringList{"Open &List…", "&Save List", "Save List &As…", "Recent Lis&ts", "", "&Add Images…",
+                           "&Convert…", "&Stop", "", "Exit(&X)"}));
+    EXPECT_EQ(texts(Control<QMenu>("editMenu")), (QStringList{"&Undo", "&Redo", "", "Re&name", "&Remove",
+                                                              "Remove &Marked Images", "", "Move &Up", "Move &Down"}));
 }
 
 TEST_F(MainWindowTest, TabOrderFollowsTheDesign) {
