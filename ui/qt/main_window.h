@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "conversion/bitmap_cache.h"
+#include "ui/model/dropped_files.h"
 #include "ui/model/resource_list.h"
 
 class QAction;
@@ -34,10 +35,12 @@ namespace veldrin {
 class AboutDialog;
 class ConversionRunner;
 class FileFacts;
+class HelpWindow;
 class ImageSurvey;
 class OptionsPanel;
 class PreviewPane;
 class ResourceTableModel;
+class RowMenu;
 class StatusArea;
 struct WindowOptions;
 
@@ -54,7 +57,10 @@ public:
     using OpenFileDialog = std::function<QStringList(QWidget* pParent)>;
     // pProposed: the path the dialog opens on (its folder, its name filled in).
     using SaveFileDialog = std::function<QString(QWidget* pParent, const QString& pProposed)>;
-    using FolderOpener = std::function<void(const QString& pFolder)>;
+    // Shows a file in the file manager; returns whether anything could.
+    using FolderOpener = std::function<bool(const QString& pFile)>;
+    // Add Folder's dialog: the folder chosen, empty when cancelled; opens on pStart.
+    using FolderDialog = std::function<QString(QWidget* pParent, const QString& pStart)>;
 
     explicit MainWindow(QWidget* pParent = nullptr);
     ~MainWindow() override;
@@ -62,6 +68,7 @@ public:
     void SetOpenFileDialog(OpenFileDialog pDialog) { m_openFileDialog = std::move(pDialog); }
     void SetSaveFileDialog(SaveFileDialog pDialog) { m_saveFileDialog = std::move(pDialog); }
     void SetFolderOpener(FolderOpener pOpener) { m_folderOpener = std::move(pOpener); }
+    void SetFolderDialog(FolderDialog pDialog) { m_folderDialog = std::move(pDialog); }
 
     const ResourceList& Items() const { return m_listResourceItems; }
     // Conversions started and neither ended nor stopped.
@@ -75,6 +82,8 @@ public:
     const PreviewPane& Preview() const { return *previewPane; }
     // The encoded bitmaps the preview, the sizes and Convert share.
     const BitmapCache& Cache() const { return *m_cache; }
+    // Why the last output was refused; empty once a conversion ran since.
+    QString OutputProblem() const { return m_strOutputProblem; }
     // The movie's size as the status bar shows it, once every image is sized:
     // the header, the prologue, every symbol and the closing tags.
     std::uint64_t EstimatedMovieBytes() const;
@@ -84,6 +93,7 @@ signals:
 
 public slots:
     void onAdd();
+    void onAddFolder();
     void onRemove();
     void onConvert();
     void onStop();
@@ -92,8 +102,10 @@ public slots:
     void onMoveDown();
     void onHeaderClicked(int pColumn);
     void onShowInFolder();
+    void onShowImageInFolder();
     void onExit();
     void onAbout();
+    void onHelp();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* pEvent) override;
@@ -112,12 +124,26 @@ private:
     void InitializeSize();
     void InitializeConnections();
     void InitializeConversions();
+    void RestoreSettings();
+    void SaveSettings() const;
+    void ShowPreviewHeight();
 
     bool AddPath(const std::filesystem::path& pPath);
-    void AddInSlices(QStringList pFiles, qsizetype pFrom);
+    // What one Add, drop or Add Folder did so far.
+    struct AddingTally {
+        std::size_t FirstRow;  // where its rows begin
+        std::size_t AlreadyListed;
+        DroppedFiles Skipped;  // its Images unused
+    };
+    void AddInSlices(QStringList pFiles, qsizetype pFrom, AddingTally pTally);
+    void CountAdded(const std::filesystem::path& pFile, AddingTally& pTally);
+    void AddCollected(const DroppedFiles& pCollected);
+    void FinishAdding(const AddingTally& pTally);
     void Appended(std::size_t pFrom);
     std::set<std::size_t> SelectedRows() const;
     void SelectRows(const std::set<std::size_t>& pRows);
+    std::vector<std::filesystem::path> SelectedFiles() const;
+    void SelectFiles(const std::vector<std::filesystem::path>& pFiles);
     void MoveRows(const std::set<std::size_t>& pMoved);
     void ClearSortIndicator();
     void OnOptionsChanged(const WindowOptions& pOptions);
@@ -127,12 +153,19 @@ private:
     void UpdatePreview();
     void UpdateMovieSize();
     void SetSelectedRowsEncoding(std::optional<Encoding> pEncoding);
+    void ShowFileInFolder(const QString& pFile);
+    void PopupRowMenu(const QPoint& pGlobal);
+    void ListChanged();
 
     ResourceList m_listResourceItems;
     OpenFileDialog m_openFileDialog;
     SaveFileDialog m_saveFileDialog;
     FolderOpener m_folderOpener;
-    QString m_strLastMovie;  // the last movie written in this run
+    FolderDialog m_folderDialog;
+    QString m_strLastMovie;              // the last movie written
+    int m_iPreviewHeight = 0;            // as the user left it with the splitter; 0 until known
+    QString m_strOutputProblem;          // why the last output was refused, for the save dialog's next opening
+    std::filesystem::path m_failedFile;  // the entry the status's error is about
     std::shared_ptr<BitmapCache> m_cache;
     FileFacts* m_facts = nullptr;
     ResourceTableModel* m_model = nullptr;
@@ -142,6 +175,7 @@ private:
     QMenuBar* menuBar = nullptr;
     QMenu* fileMenu = nullptr;
     QAction* addImagesAction = nullptr;
+    QAction* addFolderAction = nullptr;
     QAction* convertAction = nullptr;
     QAction* stopAction = nullptr;
     QAction* exitAction = nullptr;
@@ -154,8 +188,10 @@ private:
     QAction* previewAction = nullptr;
     QMenu* helpMenu = nullptr;
     QAction* aboutAction = nullptr;
+    QAction* helpAction = nullptr;
     QTableView* imageTable = nullptr;
-    QMenu* encodingMenu = nullptr;  // a row's context menu: "Use default" and the four encodings
+    RowMenu* encodingMenu = nullptr;  // a row's context menu: the row actions and the encodings
+    QAction* showImageAction = nullptr;
     QSplitter* listSplitter = nullptr;
     PreviewPane* previewPane = nullptr;
     QPushButton* addButton = nullptr;
@@ -164,6 +200,7 @@ private:
     QPushButton* convertButton = nullptr;
     StatusArea* statusArea = nullptr;
     QPointer<AboutDialog> aboutDialog;
+    QPointer<HelpWindow> helpWindow;
 };
 
 }  // namespace veldrin
