@@ -26,8 +26,8 @@ void CheckOutputIsNoInput(const std::filesystem::path& pOutput, const std::vecto
     }
     for (std::size_t i = 0; i < pEntries.size(); ++i) {
         if (ExistingFileId(pEntries[i].FileName) == output) {
-            throw EntryError(
-                TargetName(pOutput) + ": cannot write: it is the input image " + pEntries[i].FileName.string(), i);
+            // The output's fault, not the image's: the image is fine.
+            throw Error(TargetName(pOutput) + ": cannot write: it is the input image " + pEntries[i].FileName.string());
         }
     }
 }

@@ -104,7 +104,8 @@ struct MovieSummary {
 // packs every entry in order (progress after each), streaming the movie to the output as it grows (OutputStream: by
 // WriteOutputFile's rules, visible at the target only once whole), reports "complete!!" and progress 0. Memory stays
 // that of the images in hand, whatever the length of the movie. Throws veldrin::Error, naming the file, on any failure
-// (an EntryError when an entry failed or was refused); the output path is then left exactly as it was (unless writing
+// (an EntryError when an entry failed or was refused; an output that is one of the images is the output's error, a
+// plain Error); the output path is then left exactly as it was (unless writing
 // in place failed part-way, which the message says).
 ConversionResult Convert(const ConversionRequest& pRequest, const std::vector<ConversionEntry>& pEntries,
                          ConversionReporter& pReporter);

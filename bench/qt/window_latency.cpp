@@ -4,11 +4,18 @@
 // it is removed. Offscreen, driven through the window's own slots and widgets.
 // A probe timer runs every few milliseconds; the longest gap between two of
 // its ticks, less its interval, is the longest time nothing else could run.
+// First, in a window of its own, the memory the process holds once 500
+// photos of 2 megapixels are listed and sized (thumbnails, sizes, the
+// preview of one), against the 300 MB the window may take.
 #include <QApplication>
+#include <QColor>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QImage>
 #include <QItemSelectionModel>
+#include <QSettings>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -19,7 +26,10 @@
 #include <functional>
 #include <string>
 
+#include "base/memory.h"
+#include "ui/qt/image_survey.h"
 #include "ui/qt/main_window.h"
+#include "ui/qt/preview_pane.h"
 
 namespace {
 
@@ -106,13 +116,102 @@ QStringList MakeImages(const std::filesystem::path& pFolder, int pRows) {
     return files;
 }
 
+// The process's resident memory now and at its peak, in MB, from /proc.
+std::pair<double, double> ResidentMb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    double now = 0;
+    double peak = 0;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            now = std::stod(line.substr(6)) / 1024;
+        } else if (line.rfind("VmHWM:", 0) == 0) {
+            peak = std::stod(line.substr(6)) / 1024;
+        }
+    }
+    return {now, peak};
+}
+
+// pRows names for ten distinct 1920 × 1080 JPEG photos of noise over
+// gradients (hard links: each name is encoded and kept on its own).
+QStringList MakePhotos(const std::filesystem::path& pFolder, int pRows) {
+    std::filesystem::create_directories(pFolder);
+    constexpr int kDistinct = 10;
+    for (int p = 0; p < kDistinct; ++p) {
+        QImage photo(1920, 1080, QImage::Format_RGB32);
+        std::uint32_t noise = 2463534242U + static_cast<std::uint32_t>(p);
+        for (int y = 0; y < photo.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(photo.scanLine(y));
+            for (int x = 0; x < photo.width(); ++x) {
+                noise ^= noise << 13;
+                noise ^= noise >> 17;
+                noise ^= noise << 5;
+                const int grain = static_cast<int>(noise % 24);
+                row[x] = qRgb((x / 8 + p * 20 + grain) % 256, (y / 5 + grain) % 256, (x + y + p * 9) / 12 % 256);
+            }
+        }
+        photo.save(QString::fromStdString((pFolder / ("photo_" + std::to_string(p) + ".jpg")).string()), "JPG", 90);
+    }
+    QStringList files;
+    for (int i = 0; i < pRows; ++i) {
+        const std::filesystem::path link = pFolder / ("row_" + std::to_string(i) + ".jpg");
+        std::error_code error;
+        std::filesystem::create_hard_link(pFolder / ("photo_" + std::to_string(i % kDistinct) + ".jpg"), link, error);
+        files << QString::fromStdString(link.string());
+    }
+    return files;
+}
+
+void MeasureMemory(const std::filesystem::path& pFolder) {
+    constexpr int kPhotos = 500;
+    constexpr double kTargetMb = 300;
+    const QStringList files = MakePhotos(pFolder, kPhotos);
+    const double before = ResidentMb().first;
+    veldrin::MainWindow window;
+    window.SetOpenFileDialog([&](QWidget*) { return files; });
+    window.show();
+    QElapsedTimer clock;
+    clock.start();
+    window.onAdd();
+    auto* table = window.findChild<QTableView*>();
+    table->selectRow(0);  // one preview, as a user looks at one
+    const auto busy = [&] {
+        return window.CheckingImages() || window.Survey().SizesPending() > 0 ||
+               window.Survey().ThumbnailsPending() > 0 || window.Preview().Busy();
+    };
+    while (table->model()->rowCount() < kPhotos || busy()) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    const double sizedS = static_cast<double>(clock.elapsed()) / 1000;
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 500) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    const auto [now, peak] = ResidentMb();
+    std::printf("%-34s %10.0f MB %12.0f MB   sized in %.1f s; %.0f MB at start, %zu MB of bitmaps kept   %s\n",
+                "500 photos of 2 MP, sized", now, peak, sizedS, before, window.Cache().HeldBytes() >> 20,
+                now <= kTargetMb ? "met" : "MISSED");
+    std::fflush(stdout);
+    std::error_code error;
+    std::filesystem::remove_all(pFolder, error);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    veldrin::KeepFreedBuffersForReuse();  // as the program does
     QApplication app(argc, argv);
+    // The windows remember their options and size into a folder of the run's own.
+    const QTemporaryDir settings;
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    std::printf("%-34s %13s %15s   (target: resident <= 300 MB)\n", "window memory, offscreen", "resident", "peak");
+    MeasureMemory(std::filesystem::temp_directory_path() /
+                  ("veldrin-window-photos-" + std::to_string(QCoreApplication::applicationPid())));
     const int rows = argc > 1 ? std::atoi(argv[1]) : 20000;
     const std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                          ("veldrin-window-bench-" + std::to_string(QCoreApplication::applicationPid()));

@@ -71,4 +71,12 @@ std::string SkippedText(const DroppedFiles& pDropped, std::size_t pAlreadyListed
     return text;
 }
 
+std::string AddedText(std::size_t pAdded, const std::string& pSkipped) {
+    if (pAdded == 0) {
+        return pSkipped;
+    }
+    const std::string added = std::to_string(pAdded) + (pAdded == 1 ? " image added" : " images added");
+    return pSkipped.empty() ? added : added + "; " + pSkipped;
+}
+
 }  // namespace veldrin

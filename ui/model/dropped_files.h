@@ -25,4 +25,8 @@ DroppedFiles CollectDroppedFiles(const std::vector<std::filesystem::path>& pPath
 // the list already held.
 std::string SkippedText(const DroppedFiles& pDropped, std::size_t pAlreadyListed);
 
+// What the status bar says after adding: "3 images added", then pSkipped
+// after "; " when there is any; only pSkipped when nothing was added.
+std::string AddedText(std::size_t pAdded, const std::string& pSkipped);
+
 }  // namespace veldrin

@@ -18,6 +18,16 @@ void SortAscending(std::vector<ResourceItem>& pItems, const Comparer& pComparer)
               [&pComparer](const ResourceItem& pX, const ResourceItem& pY) { return pComparer.Compare(pX, pY) < 0; });
 }
 
+// The name as an ActionScript string literal, as the command line's verbose
+// notes write it.
+std::string ScriptLiteral(std::u16string_view pName) {
+    std::string literal;
+    for (const char c : Utf8FromUtf16(pName)) {
+        literal += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+    }
+    return "\"" + literal + "\"";
+}
+
 }  // namespace
 
 void ResourceList::KnowPositions() const {
@@ -74,6 +84,19 @@ void ResourceList::SortByColumn(std::size_t pColumn) {
         SortAscending(m_listResourceItems, ComparerFileSize());
         break;
     }
+    m_listColumnSwitch[pColumn] = !m_listColumnSwitch[pColumn];
+    if (m_listColumnSwitch[pColumn]) {
+        std::reverse(m_listResourceItems.begin(), m_listResourceItems.end());
+    }
+}
+
+void ResourceList::SortByColumn(std::size_t pColumn, const ItemCompare& pCompare) {
+    if (pColumn >= m_listColumnSwitch.size()) {
+        return;
+    }
+    ForgetPositions();
+    std::stable_sort(m_listResourceItems.begin(), m_listResourceItems.end(),
+                     [&pCompare](const ResourceItem& pX, const ResourceItem& pY) { return pCompare(pX, pY) < 0; });
     m_listColumnSwitch[pColumn] = !m_listColumnSwitch[pColumn];
     if (m_listColumnSwitch[pColumn]) {
         std::reverse(m_listResourceItems.begin(), m_listResourceItems.end());
@@ -243,10 +266,18 @@ std::vector<RowMark> RowMarks(const ResourceList& pList) {
             mark.Kind = MarkKind::Problem;
         }
         if (first[row] != kUnique) {
-            AddLine(mark.Text, "Row " + std::to_string(first[row] + 1) + " has the instance name \"" +
+            // Rows carry no numbers: the other file is named by its path.
+            AddLine(mark.Text, pList.Items()[first[row]].FileName().string() + " has the instance name \"" +
                                    Utf8FromUtf16(names[row]) + "\" too: only the first is reachable by that name");
             if (mark.Kind == MarkKind::None) {
                 mark.Kind = MarkKind::SameName;
+            }
+        } else if (!names[row].empty() && !IsPlainIdentifier(names[row])) {
+            AddLine(mark.Text, "\"" + Utf8FromUtf16(names[row]) +
+                                   "\" is no plain ActionScript identifier: reach it as lib[" +
+                                   ScriptLiteral(names[row]) + "]");
+            if (mark.Kind == MarkKind::None) {
+                mark.Kind = MarkKind::NotIdentifier;
             }
         }
     }

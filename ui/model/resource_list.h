@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -36,6 +37,12 @@ public:
     // Flips the column's switch, sorts ascending by its ordering and reverses
     // the list when the switch is now on: the first click sorts descending.
     void SortByColumn(std::size_t pColumn);
+    // The same rule for a column the list does not know itself (what the
+    // window learns of each file), ordered by pCompare as a comparer's
+    // Compare; entries that order alike keep their order. The column's
+    // switch must exist (ResetColumnSwitches).
+    using ItemCompare = std::function<std::int32_t(const ResourceItem& pX, const ResourceItem& pY)>;
+    void SortByColumn(std::size_t pColumn, const ItemCompare& pCompare);
 
     // Gives the entry at pRow a new instance name, the one a conversion
     // uses. An empty name is refused: returns false and changes nothing.
@@ -94,9 +101,10 @@ private:
 const char* EncodingName(Encoding pEncoding);
 
 // What a row is marked with, beside its texts: why it cannot be converted
-// (its header check, or the last conversion), or that an earlier row has the
-// same instance name, which in the movie only the first is reachable by.
-enum class MarkKind { None, SameName, Problem };
+// (its header check, or the last conversion), that an earlier row has the
+// same instance name, which in the movie only the first is reachable by, or
+// (quietly) that its name is no plain identifier, reachable as lib["…"] only.
+enum class MarkKind { None, NotIdentifier, SameName, Problem };
 struct RowMark {
     MarkKind Kind = MarkKind::None;
     std::string Text;  // UTF-8, one line per reason

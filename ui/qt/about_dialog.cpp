@@ -1,11 +1,16 @@
 #include "ui/qt/about_dialog.h"
 
+#include <QPlainTextEdit>
+#include <QPushButton>
+
 #include <QLabel>
 #include <QVBoxLayout>
 
 #include "conversion/versions.h"
 #include "ui/model/comparers.h"
+#include "ui/qt/help_window.h"
 #include "ui/qt/layout_scale.h"
+#include "ui/qt/named.h"
 
 namespace veldrin {
 namespace {
@@ -39,7 +44,7 @@ QString AboutDialog::AboutText() {
                            "\n"
                            "Copyright (C) 2024 Quillfen Works\n");
     text += QStringLiteral(
-        "URL: https://veldrin.example.org/ \n"
+        "URL: file:///usr/share/doc/veldrin/ \n"
         "\n");
     text += LibraryLines();
     text += QStringLiteral(
@@ -59,11 +64,23 @@ AboutDialog::AboutDialog(QWidget* pParent) : QDialog(pParent, kFlags) {
     textLabel->setTextFormat(Qt::PlainText);
     textLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
+    // Every library's licence, to scroll through, below the versions.
+    licencesText = Named(new QPlainTextEdit(LicencesText(), this), "licencesText");
+    licencesText->setReadOnly(true);
+    licencesText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    licencesText->setMinimumHeight(scale.Y(150));
+    auto* close = Named(new QPushButton(QStringLiteral("Close"), this), "closeButton");
+    close->setDefault(true);
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(scale.X(5), scale.Y(10), scale.X(9), scale.Y(8));
     layout->addWidget(textLabel);
+    layout->addWidget(licencesText, 1);
+    layout->addWidget(close, 0, Qt::AlignRight);
     // As large as its text needs, at least the designed size; not resizable.
     textLabel->setMinimumSize(scale.Size(340, 90));
+    licencesText->setMinimumWidth(textLabel->sizeHint().width());
     setFixedSize(sizeHint());
 }
 

@@ -4,12 +4,13 @@
 #include <QString>
 
 class QLabel;
+class QPlainTextEdit;
 
 namespace veldrin {
 
 // The About window: name and version, the maker's notice, then each library
-// Veldrin links with the version it runs with, zlib's notice last. Shown
-// without blocking; its owner closes it.
+// Veldrin links with the version it runs with, zlib's notice last, then
+// every library's licence and a Close button. Shown without blocking.
 class AboutDialog : public QDialog {
     Q_OBJECT
 
@@ -20,6 +21,7 @@ public:
 
 private:
     QLabel* textLabel;
+    QPlainTextEdit* licencesText;
 };
 
 }  // namespace veldrin

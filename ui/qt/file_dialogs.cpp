@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 
 namespace veldrin {
@@ -45,7 +47,7 @@ std::unique_ptr<QFileDialog> MakeOpenFileDialog(QWidget* pParent) {
     return dialog;
 }
 
-std::unique_ptr<QFileDialog> MakeSaveFileDialog(QWidget* pParent, const QString& pProposed) {
+std::unique_ptr<QFileDialog> MakeSaveFileDialog(QWidget* pParent, const QString& pProposed, const QString& pNote) {
     auto dialog = MakeDialog(pParent, QStringLiteral("Save File"), {kSwfFilter});
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
@@ -55,6 +57,15 @@ std::unique_ptr<QFileDialog> MakeSaveFileDialog(QWidget* pParent, const QString&
         dialog->setDirectory(proposed.absolutePath());
     }
     dialog->selectFile(proposed.fileName());
+    // Qt's own dialog lays itself out on a grid: the note takes a row of its own.
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout()); grid != nullptr && !pNote.isEmpty()) {
+        auto* note = new QLabel(pNote, dialog.get());
+        note->setObjectName(QStringLiteral("outputProblemLabel"));
+        note->setWordWrap(true);
+        note->setTextFormat(Qt::PlainText);
+        note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        grid->addWidget(note, grid->rowCount(), 0, 1, grid->columnCount());
+    }
     return dialog;
 }
 

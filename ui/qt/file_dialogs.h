@@ -16,8 +16,9 @@ std::unique_ptr<QFileDialog> MakeOpenFileDialog(QWidget* pParent);
 
 // The Convert dialog: "Save File", listed as "SWF file(*.swf)"; a bare name
 // gets ".swf" and an existing file must be confirmed. Opens on pProposed: its
-// folder, its name filled in.
-std::unique_ptr<QFileDialog> MakeSaveFileDialog(QWidget* pParent, const QString& pProposed);
+// folder, its name filled in. pNote, when not empty, is shown above the
+// buttons: why the last output was refused.
+std::unique_ptr<QFileDialog> MakeSaveFileDialog(QWidget* pParent, const QString& pProposed, const QString& pNote = {});
 
 // Runs a dialog; the chosen paths, or none when it was cancelled.
 QStringList RunFileDialog(QFileDialog& pDialog);

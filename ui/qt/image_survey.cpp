@@ -1,5 +1,6 @@
 #include "ui/qt/image_survey.h"
 
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QPainter>
 #include <QSet>
@@ -8,6 +9,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <stop_token>
 #include <utility>
@@ -72,16 +75,19 @@ QImage Checkerboard(int pWidth, int pHeight, int pCell) {
     return board;
 }
 
-QImage MakeThumbnail(const QImage& pImage, int pSide) {
-    QImage thumb = Checkerboard(pSide, pSide, 4);
+QImage MakeThumbnail(const QImage& pImage, int pSide, qreal pPixelRatio) {
+    const int side = std::max(pSide, static_cast<int>(std::lround(pSide * pPixelRatio)));
+    QImage thumb = Checkerboard(side, side, static_cast<int>(std::lround(4 * pPixelRatio)));
+    thumb.setDevicePixelRatio(static_cast<qreal>(side) / pSide);
     if (pImage.isNull()) {
         return thumb;
     }
     // A small picture stays sharp; a large one is reduced smoothly.
-    const bool reduce = pImage.width() > pSide || pImage.height() > pSide;
-    const QImage fitted = reduce ? pImage.scaled(pSide, pSide, Qt::KeepAspectRatio, Qt::SmoothTransformation) : pImage;
+    const bool reduce = pImage.width() > side || pImage.height() > side;
+    const QImage fitted = reduce ? pImage.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation) : pImage;
     QPainter painter(&thumb);
-    painter.drawImage((pSide - fitted.width()) / 2, (pSide - fitted.height()) / 2, fitted);
+    painter.scale(1.0 / thumb.devicePixelRatio(), 1.0 / thumb.devicePixelRatio());  // in the thumbnail's own pixels
+    painter.drawImage((side - fitted.width()) / 2, (side - fitted.height()) / 2, fitted);
     return thumb;
 }
 
@@ -239,7 +245,7 @@ void ImageSurvey::QueueThumbnail(const QString& pKey, int pPriority) {
         return;  // queued when the hold ends
     }
     m_pool.start(
-        [this, shared = m_shared, key = pKey] {
+        [this, shared = m_shared, key = pKey, ratio = qGuiApp->devicePixelRatio()] {
             YieldToTheWindow();
             if (!shared->Claim(key)) {
                 return;
@@ -256,7 +262,7 @@ void ImageSurvey::QueueThumbnail(const QString& pKey, int pPriority) {
                 height = image.Height;
                 const QImage view(image.Pixels.data(), static_cast<int>(width), static_cast<int>(height),
                                   static_cast<qsizetype>(width) * 4, QImage::Format_RGBA8888);
-                thumb = MakeThumbnail(view, kThumbnailSide);
+                thumb = MakeThumbnail(view, kThumbnailSide, ratio);
             } catch (const Stopped&) {
                 return;
             } catch (const std::exception& e) {
@@ -295,16 +301,20 @@ void ImageSurvey::StartSize(const QString& pKey, const Entry& pEntry) {
                 return;
             }
             std::size_t bytes = 0;
+            bool lossless = false;
             try {
                 const auto bitmap = cache->Get(std::filesystem::path(key.toStdString()), options, stop);
-                bytes = SymbolFactsOf(*bitmap, name).SymbolBytes;
+                const SymbolFacts facts = SymbolFactsOf(*bitmap, name);
+                bytes = facts.SymbolBytes;
+                lossless = facts.BitmapTag != TagCode::DefineBitsJPEG3;
             } catch (const Stopped&) {
                 return;
             } catch (const std::exception&) {
                 bytes = 0;  // shown as unknown; Convert reports the error
             }
             QMetaObject::invokeMethod(
-                this, [this, key, asked, bytes] { OnSize(key, asked, bytes); }, Qt::QueuedConnection);
+                this, [this, key, asked, bytes, lossless] { OnSize(key, asked, bytes, lossless); },
+                Qt::QueuedConnection);
         },
         kSizePriority);
 }
@@ -327,7 +337,7 @@ void ImageSurvey::OnThumbnail(const QString& pKey, QImage pThumb, std::uint32_t 
     }
 }
 
-void ImageSurvey::OnSize(const QString& pKey, std::uint64_t pAsked, std::size_t pBytes) {
+void ImageSurvey::OnSize(const QString& pKey, std::uint64_t pAsked, std::size_t pBytes, bool pLossless) {
     const auto found = m_entries.find(pKey);
     if (found == m_entries.end() || pAsked != found->SizeAsked) {
         return;  // a file removed meanwhile, or an older quality, name or encoding's
@@ -338,6 +348,7 @@ void ImageSurvey::OnSize(const QString& pKey, std::uint64_t pAsked, std::size_t 
     found->Facts.Sized = true;
     --m_iSizesPending;
     found->Facts.SymbolBytes = pBytes;
+    found->Facts.Lossless = pLossless;
     emit Updated(pKey);
     if (m_iSizesPending == 0) {
         emit SizesDone();

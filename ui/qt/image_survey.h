@@ -30,6 +30,7 @@ struct ImageFacts {
     std::string Problem;          // why the file did not decode, as the decoder put it (naming the file)
     bool Sized = false;           // at the current options
     std::size_t SymbolBytes = 0;  // 0 when the file did not encode
+    bool Lossless = false;        // the bitmap is stored lossless (so Auto chose lossless)
 
     bool Failed() const { return !Problem.empty(); }
 };
@@ -107,7 +108,7 @@ private:
     void StartSize(const QString& pKey, const Entry& pEntry);
     void OnThumbnail(const QString& pKey, QImage pThumb, std::uint32_t pWidth, std::uint32_t pHeight,
                      std::string pProblem);
-    void OnSize(const QString& pKey, std::uint64_t pAsked, std::size_t pBytes);
+    void OnSize(const QString& pKey, std::uint64_t pAsked, std::size_t pBytes, bool pLossless);
 
     std::shared_ptr<BitmapCache> m_cache;
     std::shared_ptr<Shared> m_shared;
@@ -123,8 +124,9 @@ private:
 inline QString SurveyKey(const std::filesystem::path& pFile) { return QString::fromStdString(pFile.native()); }
 
 // pImage (straight RGBA) made to fit a pSide square, composited over a
-// checkerboard, so that transparency shows.
-QImage MakeThumbnail(const QImage& pImage, int pSide);
+// checkerboard, so that transparency shows. Drawn at pPixelRatio device
+// pixels per pSide unit, so that it stays sharp on a screen at 200 %.
+QImage MakeThumbnail(const QImage& pImage, int pSide, qreal pPixelRatio = 1.0);
 // The checkerboard preview and thumbnails are drawn over.
 QImage Checkerboard(int pWidth, int pHeight, int pCell);
 

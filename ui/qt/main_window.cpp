@@ -1,13 +1,12 @@
 #include "ui/qt/main_window.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,11 +17,16 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QSplitter>
 #include <QTimer>
 #include <QUndoStack>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -30,9 +34,12 @@
 #include "base/escape.h"
 #include "ui/model/dropped_files.h"
 #include "ui/qt/about_dialog.h"
+#include "ui/qt/column_orders.h"
 #include "ui/qt/conversion_runner.h"
 #include "ui/qt/file_dialogs.h"
 #include "ui/qt/file_facts.h"
+#include "ui/qt/folder_opener.h"
+#include "ui/qt/help_window.h"
 #include "ui/qt/image_survey.h"
 #include "ui/qt/image_table.h"
 #include "ui/qt/layout_scale.h"
@@ -42,7 +49,9 @@
 #include "ui/qt/options_panel.h"
 #include "ui/qt/preview_pane.h"
 #include "ui/qt/resource_table_model.h"
+#include "ui/qt/row_menu.h"
 #include "ui/qt/status_area.h"
+#include "ui/qt/window_settings.h"
 
 namespace veldrin {
 namespace {
@@ -60,25 +69,84 @@ QString FromPath(const std::filesystem::path& pPath) { return QFile::decodeName(
 
 QStringList DefaultOpenFileDialog(QWidget* pParent) {
     const auto dialog = MakeOpenFileDialog(pParent);
+    if (const QString folder = LastFolder("add"); !folder.isEmpty()) {
+        dialog->setDirectory(folder);
+    }
     return RunFileDialog(*dialog);
 }
 
-QString DefaultSaveFileDialog(QWidget* pParent, const QString& pProposed) {
-    const auto dialog = MakeSaveFileDialog(pParent, pProposed);
-    return RunFileDialog(*dialog).value(0);
+QString ChooseFolder(QWidget* pParent, const QString& pStart) {
+    return QFileDialog::getExistingDirectory(pParent, QStringLiteral("Add Folder"), pStart,
+                                             QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
 }
 
-void OpenInFileManager(const QString& pFolder) { QDesktopServices::openUrl(QUrl::fromLocalFile(pFolder)); }
+// Convert as tall as designed while the window has room; in a window at its
+// smallest (a laptop at 200 %) no taller than a button needs to be.
+class ConvertButton : public QPushButton {
+public:
+    ConvertButton(const QString& pText, int pTall, QWidget* pParent) : QPushButton(pText, pParent), m_iTall(pTall) {}
+    QSize sizeHint() const override { return QPushButton::sizeHint().expandedTo(QSize(0, m_iTall)); }
+    QSize minimumSizeHint() const override { return QPushButton::sizeHint(); }
+
+private:
+    int m_iTall;
+};
+
+// Decoding for thumbnails and sizes leaves image-sized blocks free in each
+// worker thread's heap, kept there for the next image (the program keeps
+// freed buffers for reuse); once every image is sized they go back to the
+// system, so that a long list costs its thumbnails and bitmaps, not the peak.
+void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 }  // namespace
 
 MainWindow::MainWindow(QWidget* pParent)
     : QWidget(pParent),
       m_openFileDialog(DefaultOpenFileDialog),
-      m_saveFileDialog(DefaultSaveFileDialog),
-      m_folderOpener(OpenInFileManager) {
+      m_saveFileDialog([this](QWidget* pOwner, const QString& pProposed) {
+          const auto dialog = MakeSaveFileDialog(pOwner, pProposed, m_strOutputProblem);
+          return RunFileDialog(*dialog).value(0);
+      }),
+      m_folderOpener(ShowInFileManager),
+      m_folderDialog(ChooseFolder) {
     InitializeComponent();
     InitializeImageTable();
+    RestoreSettings();
+}
+
+// Whatever the settings hold that this window cannot take leaves it as built.
+void MainWindow::RestoreSettings() {
+    const QSettings settings;
+    optionsPanel->Restore(settings);
+    previewPane->RestoreState(settings);
+    restoreGeometry(settings.value(QStringLiteral("window/geometry")).toByteArray());
+    m_iPreviewHeight = std::max(0, settings.value(QStringLiteral("window/previewHeight"), 0).toInt());
+    ShowPreviewHeight();
+    previewAction->setChecked(settings.value(QStringLiteral("window/previewShown"), true).toBool());
+    m_strLastMovie = LastMovie();
+}
+
+void MainWindow::SaveSettings() const {
+    QSettings settings;
+    optionsPanel->Save(settings);
+    previewPane->SaveState(settings);
+    settings.setValue(QStringLiteral("window/geometry"), saveGeometry());
+    const int height = previewAction->isChecked() ? previewPane->height() : m_iPreviewHeight;
+    settings.setValue(QStringLiteral("window/previewHeight"), height);
+    settings.setValue(QStringLiteral("window/previewShown"), previewAction->isChecked());
+}
+
+// The list takes what the preview leaves (its stretch), before the window is
+// shown too.
+void MainWindow::ShowPreviewHeight() {
+    if (m_iPreviewHeight > 0) {
+        const int total = std::max(listSplitter->height(), m_iPreviewHeight + imageTable->minimumHeight());
+        listSplitter->setSizes({total - m_iPreviewHeight, m_iPreviewHeight});
+    }
 }
 
 // The process ends once every stopped worker has reached its stopping point
@@ -149,6 +217,7 @@ void MainWindow::InitializeConnections() {
     connect(m_model, &ResourceTableModel::Renamed, this, [this](std::size_t pRow) {
         m_history->Record(QStringLiteral("Rename"));
         m_facts->Changed(m_listResourceItems, {pRow});  // the name is part of the symbol's bytes
+        ListChanged();
         if (imageTable->horizontalHeader()->sortIndicatorSection() == kInstanceNameColumn) {
             ClearSortIndicator();
         }
@@ -165,16 +234,26 @@ void MainWindow::InitializeConnections() {
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         UpdatePreview();
         m_sizeTimer->start();
+        ListChanged();
     });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &MainWindow::ListChanged);
     connect(&m_facts->Survey(), &ImageSurvey::Updated, this, [this] {
         if (!m_sizeTimer->isActive()) {
             m_sizeTimer->start();
         }
     });
     connect(&m_facts->Survey(), &ImageSurvey::SizesDone, this, &MainWindow::UpdateMovieSize);
+    connect(&m_facts->Survey(), &ImageSurvey::SizesDone, this, [] { ReturnFreedMemory(); });
     connect(m_sizeTimer, &QTimer::timeout, this, &MainWindow::UpdateMovieSize);
     connect(previewAction, &QAction::toggled, this, [this](bool pShown) {
+        // Only a pane on screen has a height to keep: not one a restore hides.
+        if (!pShown && previewPane->isVisible()) {
+            m_iPreviewHeight = previewPane->height();  // as it was shown, for when it comes back
+        }
         previewPane->setVisible(pShown);
+        if (pShown) {
+            ShowPreviewHeight();
+        }
         UpdatePreview();
     });
 }
@@ -188,7 +267,8 @@ void MainWindow::InitializeConversions() {
     connect(m_runner, &ConversionRunner::Completed, this,
             [this](const std::filesystem::path& pMovie, const MovieSummary& pSummary) {
                 m_strLastMovie = QFileInfo(FromPath(pMovie)).absoluteFilePath();
-                statusArea->ShowResult(pSummary.Images.size(), pSummary.FileBytes, m_strLastMovie);
+                RememberLastMovie(m_strLastMovie);
+                statusArea->ShowResult(pSummary.Images.size(), pSummary.FileBytes, m_strLastMovie, pSummary.Compressed);
             });
     connect(m_runner, &ConversionRunner::Failed, this, &MainWindow::OnConversionFailed);
     connect(m_runner, &ConversionRunner::RunningChanged, this, &MainWindow::UpdateConversionActions);
@@ -198,6 +278,8 @@ void MainWindow::InitializeConversions() {
 // A row's own encoding changes its Encoding cell; the window's changes every
 // other row's, and the sizes and the preview follow any option.
 void MainWindow::OnOptionsChanged(const WindowOptions& pOptions) {
+    QSettings settings;
+    optionsPanel->Save(settings);  // at once: a crash later keeps them too
     m_model->SetDefaultEncoding(pOptions.Encoding.Mode);
     UpdatePreview();
     m_facts->SetOptions(pOptions.Encoding);
@@ -234,6 +316,7 @@ void MainWindow::InitializeActions() {
         return action;
     };
     addImagesAction = make("&Add Images…", "addImagesAction", {QKeySequence(Qt::CTRL | Qt::Key_O)});
+    addFolderAction = make("Add &Folder…", "addFolderAction", {});
     convertAction = make("&Convert…", "convertAction",
                          {QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::CTRL | Qt::Key_Return),
                           QKeySequence(Qt::CTRL | Qt::Key_Enter)});
@@ -245,6 +328,7 @@ void MainWindow::InitializeActions() {
     moveUpAction = make("Move &Up", "moveUpAction", {QKeySequence(Qt::ALT | Qt::Key_Up)});
     moveDownAction = make("Move &Down", "moveDownAction", {QKeySequence(Qt::ALT | Qt::Key_Down)});
     aboutAction = make("About Veldrin", "aboutAction", {});
+    helpAction = make("Veldrin &Help", "helpAction", {QKeySequence(Qt::Key_F1)});
     previewAction = make("&Preview", "previewAction", {QKeySequence(Qt::Key_F9)});
     previewAction->setCheckable(true);
     previewAction->setChecked(true);
@@ -254,6 +338,7 @@ void MainWindow::InitializeActions() {
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     }
     connect(addImagesAction, &QAction::triggered, this, &MainWindow::onAdd);
+    connect(addFolderAction, &QAction::triggered, this, &MainWindow::onAddFolder);
     connect(convertAction, &QAction::triggered, this, &MainWindow::onConvert);
     connect(stopAction, &QAction::triggered, this, &MainWindow::onStop);
     connect(exitAction, &QAction::triggered, this, &MainWindow::onExit);
@@ -262,13 +347,14 @@ void MainWindow::InitializeActions() {
     connect(moveUpAction, &QAction::triggered, this, &MainWindow::onMoveUp);
     connect(moveDownAction, &QAction::triggered, this, &MainWindow::onMoveDown);
     connect(aboutAction, &QAction::triggered, this, &MainWindow::onAbout);
+    connect(helpAction, &QAction::triggered, this, &MainWindow::onHelp);
 }
 
 void MainWindow::InitializeMenu() {
     menuBar = Named(new QMenuBar(this), "menuBar");
     menuBar->setNativeMenuBar(false);  // part of the window, on every desktop
     fileMenu = Named(menuBar->addMenu(QStringLiteral("File(&F)")), "fileMenu");
-    fileMenu->addActions({addImagesAction, convertAction, stopAction});
+    fileMenu->addActions({addImagesAction, addFolderAction, convertAction, stopAction});
     fileMenu->addSeparator();
     fileMenu->addAction(exitAction);
     editMenu = Named(menuBar->addMenu(QStringLiteral("Edit(&E)")), "editMenu");
@@ -278,7 +364,7 @@ void MainWindow::InitializeMenu() {
     viewMenu = Named(menuBar->addMenu(QStringLiteral("View(&V)")), "viewMenu");
     viewMenu->addAction(previewAction);
     helpMenu = Named(menuBar->addMenu(QStringLiteral("Help(&H)")), "helpMenu");
-    helpMenu->addAction(aboutAction);
+    helpMenu->addActions({helpAction, aboutAction});
 }
 
 // The column beside the list: Add and Remove on top, the options, Convert at
@@ -289,44 +375,63 @@ QWidget* MainWindow::InitializeColumn() {
     addButton = Named(new QPushButton(QStringLiteral("&Add"), column), "addButton");
     removeButton = Named(new QPushButton(QStringLiteral("&Remove"), column), "removeButton");
     optionsPanel = new OptionsPanel(column);
-    convertButton = Named(new QPushButton(QStringLiteral("&Convert"), column), "convertButton");
-    convertButton->setMinimumHeight(scale.Y(46));
+    convertButton = Named(new ConvertButton(QStringLiteral("&Convert"), scale.Y(46), column), "convertButton");
 
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(scale.Y(2));
     layout->addWidget(addButton);
     layout->addWidget(removeButton);
-    layout->addSpacing(scale.Y(7));
+    layout->addSpacing(scale.Y(1));
     layout->addWidget(optionsPanel);
     layout->addStretch(1);  // keeps the slider's ticks clear of Convert
-    layout->addSpacing(scale.Y(8));
+    layout->addSpacing(scale.Y(1));
     layout->addWidget(convertButton);
     column->setFixedWidth(scale.X(100));
     return column;
 }
 
-// A row's context menu: its own encoding, or the window's.
+// A row's context menu: what can be done to the rows, and their own
+// encoding or the window's. The Menu key and Shift+F10 open it on the
+// current row, so that a keyboard without a Menu key reaches it too.
 void MainWindow::InitializeEncodingMenu() {
-    encodingMenu = Named(new QMenu(this), "encodingMenu");
-    auto* group = new QActionGroup(encodingMenu);
-    QAction* useDefault = encodingMenu->addAction(QStringLiteral("Use default"));
-    useDefault->setObjectName(QStringLiteral("encodingDefaultAction"));
-    connect(useDefault, &QAction::triggered, this, [this] { SetSelectedRowsEncoding(std::nullopt); });
-    group->addAction(useDefault);
-    encodingMenu->addSeparator();
-    for (const Encoding encoding : kEncodings) {
-        QAction* action = encodingMenu->addAction(QString::fromLatin1(EncodingName(encoding)));
-        action->setObjectName(QStringLiteral("encoding%1Action").arg(QString::fromLatin1(EncodingName(encoding))));
-        connect(action, &QAction::triggered, this, [this, encoding] { SetSelectedRowsEncoding(encoding); });
-        group->addAction(action);
-    }
+    showImageAction = Named(new QAction(QStringLiteral("Show in &Folder"), this), "showImageInFolderAction");
+    connect(showImageAction, &QAction::triggered, this, &MainWindow::onShowImageInFolder);
+    encodingMenu = new RowMenu(
+        {renameAction, removeAction, nullptr, moveUpAction, moveDownAction, nullptr, showImageAction}, this);
+    connect(encodingMenu, &RowMenu::EncodingChosen, this, &MainWindow::SetSelectedRowsEncoding);
     imageTable->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(imageTable, &QWidget::customContextMenuRequested, this, [this](const QPoint& pAt) {
-        if (!SelectedRows().empty()) {
-            encodingMenu->popup(imageTable->viewport()->mapToGlobal(pAt));
+    connect(imageTable, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pAt) { PopupRowMenu(imageTable->viewport()->mapToGlobal(pAt)); });
+    auto* menuKey = Named(new QAction(QStringLiteral("Open the row's menu"), this), "rowMenuAction");
+    menuKey->setShortcuts({QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)});
+    menuKey->setShortcutContext(Qt::WidgetShortcut);
+    imageTable->addAction(menuKey);
+    connect(menuKey, &QAction::triggered, this, [this] {
+        const QModelIndex current = imageTable->currentIndex();
+        if (!current.isValid()) {
+            return;
         }
+        if (!imageTable->selectionModel()->isRowSelected(current.row())) {
+            SelectRows({static_cast<std::size_t>(current.row())});
+        }
+        imageTable->scrollTo(current);
+        const QRect row = imageTable->visualRect(current);
+        PopupRowMenu(imageTable->viewport()->mapToGlobal(row.bottomLeft()));
     });
+}
+
+void MainWindow::PopupRowMenu(const QPoint& pGlobal) {
+    const std::set<std::size_t> rows = SelectedRows();
+    if (rows.empty()) {
+        return;
+    }
+    const std::optional<Encoding> first = m_listResourceItems.Items()[*rows.begin()].EncodingOverride();
+    const bool mixed = std::any_of(rows.begin(), rows.end(), [&](std::size_t pRow) {
+        return m_listResourceItems.Items()[pRow].EncodingOverride() != first;
+    });
+    encodingMenu->CheckEncoding(first, mixed);
+    encodingMenu->popup(pGlobal);
 }
 
 void MainWindow::SetSelectedRowsEncoding(std::optional<Encoding> pEncoding) {
@@ -336,6 +441,7 @@ void MainWindow::SetSelectedRowsEncoding(std::optional<Encoding> pEncoding) {
     m_facts->Changed(m_listResourceItems, rows);  // a row's own encoding changes its size
     m_model->EncodingsChanged();
     UpdatePreview();
+    ListChanged();
 }
 
 // The menu, the status texts and the quality label take no focus; the
@@ -403,7 +509,7 @@ void MainWindow::InitializeImageTable() {
     for (QAction* action : {renameAction, removeAction, moveUpAction, moveDownAction}) {
         imageTable->addAction(action);
     }
-    m_listResourceItems.ResetColumnSwitches(kColumnCount);
+    m_listResourceItems.ResetColumnSwitches(kTableColumnCount);
     m_model->Rebuild();
 }
 
@@ -472,26 +578,83 @@ void MainWindow::ClearSortIndicator() {
 void MainWindow::onAdd() {
     QStringList files = m_openFileDialog(this);
     if (!files.isEmpty()) {
-        AddInSlices(std::move(files), 0);
+        RememberFolder("add", files.first());
+        AddInSlices(std::move(files), 0, {m_listResourceItems.Size(), 0, {}});
     }
+}
+
+// A folder's images, in path order, and those of the folders inside it.
+void MainWindow::onAddFolder() {
+    const QString folder = m_folderDialog(this, LastFolder("addFolder"));
+    if (folder.isEmpty()) {
+        return;
+    }
+    RememberFolder("addFolder", folder);
+    AddCollected(CollectDroppedFiles({ToPath(folder)}));
 }
 
 // Thousands of files chosen at once go into the list a slice at a time, the
 // rows shown after each, so that the window answers all along.
-void MainWindow::AddInSlices(QStringList pFiles, qsizetype pFrom) {
+void MainWindow::AddInSlices(QStringList pFiles, qsizetype pFrom, AddingTally pTally) {
     constexpr qsizetype kSlice = 500;
     const std::size_t appendedFrom = m_listResourceItems.Size();
     const qsizetype end = std::min(pFiles.size(), pFrom + kSlice);
     for (qsizetype i = pFrom; i < end; ++i) {
-        AddPath(ToPath(pFiles[i]));
+        CountAdded(ToPath(pFiles[i]), pTally);
     }
     Appended(appendedFrom);
     if (end < pFiles.size()) {
         QMetaObject::invokeMethod(
-            this, [this, files = std::move(pFiles), end]() mutable { AddInSlices(std::move(files), end); },
+            this,
+            [this, files = std::move(pFiles), end, pTally]() mutable { AddInSlices(std::move(files), end, pTally); },
             Qt::QueuedConnection);
     } else {
         m_history->Record(QStringLiteral("Add"));
+        FinishAdding(pTally);
+    }
+}
+
+// Adds the file and counts it among those already listed, or gone, when it is not added.
+void MainWindow::CountAdded(const std::filesystem::path& pFile, AddingTally& pTally) {
+    if (AddPath(pFile)) {
+        return;
+    }
+    if (m_listResourceItems.Find(pFile) != nullptr) {
+        ++pTally.AlreadyListed;
+    } else {
+        ++pTally.Skipped.NotFound;
+    }
+}
+
+// Dropped or from a folder: all at once.
+void MainWindow::AddCollected(const DroppedFiles& pCollected) {
+    AddingTally tally{m_listResourceItems.Size(), 0, pCollected};
+    tally.Skipped.Images.clear();
+    for (const std::filesystem::path& file : pCollected.Images) {
+        CountAdded(file, tally);
+    }
+    Appended(tally.FirstRow);
+    m_history->Record(QStringLiteral("Add"));
+    FinishAdding(tally);
+}
+
+// The new rows are selected and the first is scrolled to; the status bar
+// says how many came and what was left out.
+void MainWindow::FinishAdding(const AddingTally& pTally) {
+    const std::size_t added = m_listResourceItems.Size() - pTally.FirstRow;
+    if (added > 0) {
+        const int first = static_cast<int>(pTally.FirstRow);
+        const int last = static_cast<int>(m_listResourceItems.Size() - 1);
+        imageTable->selectionModel()->select(
+            QItemSelection(m_model->index(first, 0), m_model->index(last, m_model->columnCount() - 1)),
+            QItemSelectionModel::ClearAndSelect);
+        const QModelIndex firstIndex = m_model->index(first, kInstanceNameColumn);
+        imageTable->selectionModel()->setCurrentIndex(firstIndex, QItemSelectionModel::NoUpdate);
+        imageTable->scrollTo(firstIndex);
+    }
+    const std::string text = AddedText(added, SkippedText(pTally.Skipped, pTally.AlreadyListed));
+    if (!text.empty()) {
+        statusArea->ShowNotice(QString::fromStdString(text));
     }
 }
 
@@ -506,6 +669,11 @@ void MainWindow::onRemove() {
     m_history->Record(QStringLiteral("Remove"));
     m_facts->Removed(gone);
     m_model->Rebuild();
+    // The entry that followed the first removed row takes its place, so
+    // that Delete pressed again goes on down the list.
+    if (!rows.empty() && m_listResourceItems.Size() > 0) {
+        SelectRows({std::min(*rows.begin(), m_listResourceItems.Size() - 1)});
+    }
 }
 
 void MainWindow::onRename() {
@@ -537,14 +705,22 @@ void MainWindow::onConvert() {
     if (!marked.empty() && !m_lists->AskLeaveOut(marked.size())) {
         return;
     }
-    const QString proposed = m_strLastMovie.isEmpty() ? QStringLiteral("library.swf") : m_strLastMovie;
+    QString proposed = m_strLastMovie;
+    if (proposed.isEmpty()) {
+        const QString folder = LastFolder("save");
+        proposed = folder.isEmpty() ? QStringLiteral("library.swf") : folder + QStringLiteral("/library.swf");
+    }
     const QString path = m_saveFileDialog(this, proposed);
     if (path.isEmpty()) {
         return;
     }
+    RememberFolder("save", path);
     m_facts->ClearFailures();
+    m_strOutputProblem.clear();
+    m_failedFile.clear();
     statusArea->clearMessage();
     statusArea->HideResult();
+    statusArea->HideUnopened();
     if (marked.empty()) {
         m_runner->Start(ToPath(path), optionsPanel->Options(), m_listResourceItems);
         return;
@@ -570,34 +746,109 @@ void MainWindow::UpdateConversionActions(bool pRunning) {
 }
 
 // The status keeps "error: …" (the whole message in its tooltip); the bar
-// empties, so that it does not look like progress; the entry that failed is
-// marked with the message, selected and scrolled to.
+// empties, so that it does not look like progress. An entry's failure marks
+// the entry with the message, selects it and scrolls to it; a refused output
+// marks no row (the images are fine) and is told again by the save dialog.
 void MainWindow::OnConversionFailed(const std::filesystem::path& pFile, const std::string& pMessage) {
     statusArea->ClearProgress();
-    const ResourceItem* item = pFile.empty() ? nullptr : m_listResourceItems.Find(pFile);
+    if (pFile.empty()) {
+        m_strOutputProblem = QString::fromStdString(pMessage);
+        return;
+    }
+    const ResourceItem* item = m_listResourceItems.Find(pFile);
     if (item == nullptr) {
-        return;  // not an entry's failure, or the entry was removed meanwhile
+        statusArea->SetStatus({});  // the entry was removed meanwhile: the error went with it
+        return;
     }
     const auto row = static_cast<std::size_t>(item - m_listResourceItems.Items().data());
+    m_failedFile = pFile;
     m_facts->SetFailure(pFile, pMessage);
     SelectRows({row});
 }
 
-void MainWindow::onHeaderClicked(int pColumn) {
-    if (pColumn >= static_cast<int>(kColumnCount)) {
-        return;  // the survey's columns do not sort the list
+// A result no longer describes the list; an error about an entry goes with it.
+void MainWindow::ListChanged() {
+    statusArea->HideResult();
+    if (!m_failedFile.empty() && m_listResourceItems.Find(m_failedFile) == nullptr) {
+        m_failedFile.clear();
+        statusArea->SetStatus({});
     }
-    m_listResourceItems.SortByColumn(static_cast<std::size_t>(pColumn));
+}
+
+// The selected images stay selected, and the current one in view.
+void MainWindow::onHeaderClicked(int pColumn) {
+    if (pColumn < 0 || pColumn >= kTableColumnCount) {
+        return;
+    }
+    const auto column = static_cast<std::size_t>(pColumn);
+    const std::vector<std::filesystem::path> selected = SelectedFiles();
+    if (column < kColumnCount) {
+        m_listResourceItems.SortByColumn(column);
+    } else {
+        m_listResourceItems.SortByColumn(column, TableColumnOrder(pColumn, m_facts->Survey(), CurrentOptions().Mode));
+    }
     m_history->Record(QStringLiteral("Sort"));
     m_model->Rebuild();
+    SelectFiles(selected);
     // The switch on means the last click sorted descending.
-    const bool descending = m_listResourceItems.ColumnSwitches().at(static_cast<std::size_t>(pColumn));
+    const bool descending = m_listResourceItems.ColumnSwitches().at(column);
     imageTable->horizontalHeader()->setSortIndicator(pColumn, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+// The current row's file first, when it is selected.
+std::vector<std::filesystem::path> MainWindow::SelectedFiles() const {
+    std::vector<std::filesystem::path> files;
+    const QModelIndex current = imageTable->currentIndex();
+    std::set<std::size_t> rows = SelectedRows();
+    if (current.isValid() && rows.erase(static_cast<std::size_t>(current.row())) > 0) {
+        files.push_back(m_listResourceItems.Items()[static_cast<std::size_t>(current.row())].FileName());
+    }
+    for (const std::size_t row : rows) {
+        files.push_back(m_listResourceItems.Items()[row].FileName());
+    }
+    return files;
+}
+
+// Selects the rows of pFiles that are listed; the first of them becomes the
+// current row, scrolled into view.
+void MainWindow::SelectFiles(const std::vector<std::filesystem::path>& pFiles) {
+    std::set<std::size_t> rows;
+    std::optional<std::size_t> first;
+    for (const std::filesystem::path& file : pFiles) {
+        if (const ResourceItem* item = m_listResourceItems.Find(file)) {
+            const auto row = static_cast<std::size_t>(item - m_listResourceItems.Items().data());
+            rows.insert(row);
+            first = first.value_or(row);
+        }
+    }
+    SelectRows(rows);
+    if (first) {
+        const QModelIndex index = m_model->index(static_cast<int>(*first), kInstanceNameColumn);
+        imageTable->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        imageTable->scrollTo(index);
+    }
 }
 
 void MainWindow::onShowInFolder() {
     if (!m_strLastMovie.isEmpty()) {
-        m_folderOpener(QFileInfo(m_strLastMovie).absolutePath());
+        ShowFileInFolder(m_strLastMovie);
+    }
+}
+
+void MainWindow::onShowImageInFolder() {
+    const QModelIndex current = imageTable->currentIndex();
+    if (current.isValid() && static_cast<std::size_t>(current.row()) < m_listResourceItems.Size()) {
+        const ResourceItem& item = m_listResourceItems.Items()[static_cast<std::size_t>(current.row())];
+        ShowFileInFolder(QFileInfo(FromPath(item.FileName())).absoluteFilePath());
+    }
+}
+
+// Nothing that could show it: the path stays in the status bar to be copied.
+void MainWindow::ShowFileInFolder(const QString& pFile) {
+    if (m_folderOpener(pFile)) {
+        statusArea->HideUnopened();
+    } else {
+        statusArea->ShowUnopened(QFileInfo(pFile).absolutePath());
     }
 }
 
@@ -608,6 +859,19 @@ void MainWindow::onExit() {
     m_bExiting = true;
     close();
     QCoreApplication::exit(0);
+}
+
+// One manual at a time, as About.
+void MainWindow::onHelp() {
+    if (helpWindow == nullptr) {
+        QList<QAction*> actions = findChildren<QAction*>();
+        actions.removeIf([](const QAction* pAction) { return pAction->shortcuts().isEmpty(); });
+        helpWindow = new HelpWindow(actions, this);
+        helpWindow->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    helpWindow->show();
+    helpWindow->raise();
+    helpWindow->activateWindow();
 }
 
 // One About window at a time: asking again brings the open one forward.
@@ -636,21 +900,8 @@ void MainWindow::dropEvent(QDropEvent* pEvent) {
         // A remote address becomes an empty path, which names nothing.
         paths.push_back(url.isLocalFile() ? ToPath(url.toLocalFile()) : std::filesystem::path());
     }
-    const DroppedFiles dropped = CollectDroppedFiles(paths);
-    const std::size_t appendedFrom = m_listResourceItems.Size();
-    std::size_t alreadyListed = 0;
-    for (const std::filesystem::path& file : dropped.Images) {
-        if (!AddPath(file) && m_listResourceItems.Find(file) != nullptr) {
-            ++alreadyListed;
-        }
-    }
     if (!urls.isEmpty()) {
-        Appended(appendedFrom);
-        m_history->Record(QStringLiteral("Add"));
-    }
-    const std::string skipped = SkippedText(dropped, alreadyListed);
-    if (!skipped.empty()) {
-        statusArea->ShowNotice(QString::fromStdString(skipped));
+        AddCollected(CollectDroppedFiles(paths));
     }
     // Taken as a copy whatever was proposed: a source must never delete the
     // files it believes were moved here.
@@ -665,6 +916,7 @@ void MainWindow::closeEvent(QCloseEvent* pEvent) {
         pEvent->ignore();
         return;
     }
+    SaveSettings();
     m_runner->StopAll();
     QWidget::closeEvent(pEvent);
 }
@@ -679,6 +931,7 @@ void MainWindow::InitializeListFiles() {
         m_facts->Changed(m_listResourceItems, pApplied.Edited);
         ClearSortIndicator();
         m_model->Rebuild();
+        ListChanged();
         std::set<std::size_t> shown = pApplied.Came;
         shown.insert(pApplied.Edited.begin(), pApplied.Edited.end());
         SelectRows(shown);
@@ -722,6 +975,7 @@ void MainWindow::ReplaceList(std::vector<ResourceItem> pItems) {
     m_facts->Appended(m_listResourceItems, 0);
     ClearSortIndicator();
     m_model->Rebuild();
+    ListChanged();
 }
 
 // The rows marked as files that cannot be converted (their header, their
@@ -746,6 +1000,7 @@ void MainWindow::onRemoveMarked() {
     m_history->Record(QStringLiteral("Remove Marked Images"));
     m_facts->Removed(gone);
     m_model->Rebuild();
+    ListChanged();
 }
 
 }  // namespace veldrin

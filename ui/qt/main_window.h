@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "conversion/bitmap_cache.h"
+#include "ui/model/dropped_files.h"
 #include "ui/model/resource_list.h"
 
 class QAction;
@@ -34,12 +35,14 @@ namespace veldrin {
 class AboutDialog;
 class ConversionRunner;
 class FileFacts;
+class HelpWindow;
 class ImageSurvey;
 class ListFiles;
 class ListHistory;
 class OptionsPanel;
 class PreviewPane;
 class ResourceTableModel;
+class RowMenu;
 class StatusArea;
 struct WindowOptions;
 
@@ -56,7 +59,10 @@ public:
     using OpenFileDialog = std::function<QStringList(QWidget* pParent)>;
     // pProposed: the path the dialog opens on (its folder, its name filled in).
     using SaveFileDialog = std::function<QString(QWidget* pParent, const QString& pProposed)>;
-    using FolderOpener = std::function<void(const QString& pFolder)>;
+    // Shows a file in the file manager; returns whether anything could.
+    using FolderOpener = std::function<bool(const QString& pFile)>;
+    // Add Folder's dialog: the folder chosen, empty when cancelled; opens on pStart.
+    using FolderDialog = std::function<QString(QWidget* pParent, const QString& pStart)>;
 
     explicit MainWindow(QWidget* pParent = nullptr);
     ~MainWindow() override;
@@ -64,6 +70,7 @@ public:
     void SetOpenFileDialog(OpenFileDialog pDialog) { m_openFileDialog = std::move(pDialog); }
     void SetSaveFileDialog(SaveFileDialog pDialog) { m_saveFileDialog = std::move(pDialog); }
     void SetFolderOpener(FolderOpener pOpener) { m_folderOpener = std::move(pOpener); }
+    void SetFolderDialog(FolderDialog pDialog) { m_folderDialog = std::move(pDialog); }
 
     const ResourceList& Items() const { return m_listResourceItems; }
     // Conversions started and neither ended nor stopped.
@@ -79,6 +86,8 @@ public:
     const BitmapCache& Cache() const { return *m_cache; }
     // The list as a file, with its dialogs and questions (replaceable in tests).
     ListFiles& Lists() { return *m_lists; }
+    // Why the last output was refused; empty once a conversion ran since.
+    QString OutputProblem() const { return m_strOutputProblem; }
     // The movie's size as the status bar shows it, once every image is sized:
     // the header, the prologue, every symbol and the closing tags.
     std::uint64_t EstimatedMovieBytes() const;
@@ -88,6 +97,7 @@ signals:
 
 public slots:
     void onAdd();
+    void onAddFolder();
     void onRemove();
     void onConvert();
     void onStop();
@@ -96,9 +106,11 @@ public slots:
     void onMoveDown();
     void onHeaderClicked(int pColumn);
     void onShowInFolder();
+    void onShowImageInFolder();
     void onExit();
     void onAbout();
     void onRemoveMarked();
+    void onHelp();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* pEvent) override;
@@ -117,12 +129,26 @@ private:
     void InitializeSize();
     void InitializeConnections();
     void InitializeConversions();
+    void RestoreSettings();
+    void SaveSettings() const;
+    void ShowPreviewHeight();
 
     bool AddPath(const std::filesystem::path& pPath);
-    void AddInSlices(QStringList pFiles, qsizetype pFrom);
+    // What one Add, drop or Add Folder did so far.
+    struct AddingTally {
+        std::size_t FirstRow;  // where its rows begin
+        std::size_t AlreadyListed;
+        DroppedFiles Skipped;  // its Images unused
+    };
+    void AddInSlices(QStringList pFiles, qsizetype pFrom, AddingTally pTally);
+    void CountAdded(const std::filesystem::path& pFile, AddingTally& pTally);
+    void AddCollected(const DroppedFiles& pCollected);
+    void FinishAdding(const AddingTally& pTally);
     void Appended(std::size_t pFrom);
     std::set<std::size_t> SelectedRows() const;
     void SelectRows(const std::set<std::size_t>& pRows);
+    std::vector<std::filesystem::path> SelectedFiles() const;
+    void SelectFiles(const std::vector<std::filesystem::path>& pFiles);
     void MoveRows(const std::set<std::size_t>& pMoved);
     void ClearSortIndicator();
     void OnOptionsChanged(const WindowOptions& pOptions);
@@ -135,12 +161,19 @@ private:
     void InitializeListFiles();
     void ReplaceList(std::vector<ResourceItem> pItems);
     std::set<std::size_t> MarkedRows() const;
+    void ShowFileInFolder(const QString& pFile);
+    void PopupRowMenu(const QPoint& pGlobal);
+    void ListChanged();
 
     ResourceList m_listResourceItems;
     OpenFileDialog m_openFileDialog;
     SaveFileDialog m_saveFileDialog;
     FolderOpener m_folderOpener;
-    QString m_strLastMovie;  // the last movie written in this run
+    FolderDialog m_folderDialog;
+    QString m_strLastMovie;              // the last movie written
+    int m_iPreviewHeight = 0;            // as the user left it with the splitter; 0 until known
+    QString m_strOutputProblem;          // why the last output was refused, for the save dialog's next opening
+    std::filesystem::path m_failedFile;  // the entry the status's error is about
     std::shared_ptr<BitmapCache> m_cache;
     FileFacts* m_facts = nullptr;
     ResourceTableModel* m_model = nullptr;
@@ -153,6 +186,7 @@ private:
     QMenuBar* menuBar = nullptr;
     QMenu* fileMenu = nullptr;
     QAction* addImagesAction = nullptr;
+    QAction* addFolderAction = nullptr;
     QAction* convertAction = nullptr;
     QAction* stopAction = nullptr;
     QAction* exitAction = nullptr;
@@ -166,8 +200,10 @@ private:
     QAction* previewAction = nullptr;
     QMenu* helpMenu = nullptr;
     QAction* aboutAction = nullptr;
+    QAction* helpAction = nullptr;
     QTableView* imageTable = nullptr;
-    QMenu* encodingMenu = nullptr;  // a row's context menu: "Use default" and the four encodings
+    RowMenu* encodingMenu = nullptr;  // a row's context menu: the row actions and the encodings
+    QAction* showImageAction = nullptr;
     QSplitter* listSplitter = nullptr;
     PreviewPane* previewPane = nullptr;
     QPushButton* addButton = nullptr;
@@ -176,6 +212,7 @@ private:
     QPushButton* convertButton = nullptr;
     StatusArea* statusArea = nullptr;
     QPointer<AboutDialog> aboutDialog;
+    QPointer<HelpWindow> helpWindow;
 };
 
 }  // namespace veldrin

@@ -4,7 +4,10 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSettings>
 #include <QSlider>
+#include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -20,6 +23,52 @@ namespace {
 // One step of the slider is this much JPEG quality: 0 to 10 gives 0 to 100.
 constexpr int kQualityStep = 10;
 
+// A remembered control's value as it is stored: a box's tick, a slider's
+// position, a choice's name (so that a new choice in the list moves nothing).
+QVariant ControlValue(const QWidget* pControl) {
+    if (const auto* box = qobject_cast<const QCheckBox*>(pControl)) {
+        return box->isChecked();
+    }
+    if (const auto* slider = qobject_cast<const QSlider*>(pControl)) {
+        return slider->value();
+    }
+    if (const auto* choice = qobject_cast<const QComboBox*>(pControl)) {
+        return choice->currentText();
+    }
+    return {};
+}
+
+// Returns whether the control took pValue; a value it cannot hold (a
+// settings file edited by hand, a choice no longer offered) is refused.
+bool SetControlValue(QWidget* pControl, const QVariant& pValue) {
+    const QString text = pValue.toString();
+    if (auto* box = qobject_cast<QCheckBox*>(pControl)) {
+        if (text != QLatin1String("true") && text != QLatin1String("false")) {
+            return false;
+        }
+        box->setChecked(text == QLatin1String("true"));
+        return true;
+    }
+    if (auto* slider = qobject_cast<QSlider*>(pControl)) {
+        bool ok = false;
+        const int value = text.toInt(&ok);
+        if (!ok || value < slider->minimum() || value > slider->maximum()) {
+            return false;
+        }
+        slider->setValue(value);
+        return true;
+    }
+    if (auto* choice = qobject_cast<QComboBox*>(pControl)) {
+        const int index = choice->findText(text);
+        if (index < 0) {
+            return false;
+        }
+        choice->setCurrentIndex(index);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 OptionsPanel::OptionsPanel(QWidget* pParent) : QWidget(pParent) {
@@ -32,6 +81,11 @@ OptionsPanel::OptionsPanel(QWidget* pParent) : QWidget(pParent) {
                        "compressed in its own way; this packs the file as a whole, which makes it a\n"
                        "little smaller still."));
     compressBox->setContentsMargins(scale.X(5), 0, 0, 0);
+    keepJpegBox = Named(new QCheckBox(QStringLiteral("Keep JPEG files"), this), "keepJpegBox");
+    keepJpegBox->setToolTip(
+        QStringLiteral("Put baseline JPEG files into the movie as they are, without encoding them again:\n"
+                       "no loss added, and they show fully opaque. Other images follow the encoding."));
+    keepJpegBox->setContentsMargins(scale.X(5), 0, 0, 0);
     InitializeQuality();
     InitializeEncoding();
     qualityValue->setText(QString::number(Options().Encoding.JpegQuality));
@@ -45,15 +99,29 @@ OptionsPanel::OptionsPanel(QWidget* pParent) : QWidget(pParent) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(scale.Y(2));
     column->addWidget(compressBox);
-    column->addSpacing(scale.Y(5));
+    column->addWidget(keepJpegBox);
+    column->addSpacing(scale.Y(1));
     column->addLayout(quality);
     column->addWidget(qualitySlider);
-    column->addSpacing(scale.Y(5));
-    column->addWidget(encodingLabel);
+    column->addSpacing(scale.Y(1));
+    // "Restore defaults" as an icon at the end of the last label's row: the
+    // column must still fit a screen at 200 % with every option in it.
+    auto* encoding = new QHBoxLayout;
+    encoding->setContentsMargins(0, 0, 0, 0);
+    encoding->addWidget(encodingLabel);
+    encoding->addStretch(1);
+    encoding->addWidget(defaultsButton);
+    column->addLayout(encoding);
     column->addWidget(encodingBox);
+
+    Remember("options/compress", compressBox);
+    Remember("options/keepJpeg", keepJpegBox);
+    Remember("options/quality", qualitySlider);
+    Remember("options/encoding", encodingBox);
 
     const auto changed = [this] { emit OptionsChanged(Options()); };
     connect(compressBox, &QCheckBox::toggled, this, changed);
+    connect(keepJpegBox, &QCheckBox::toggled, this, changed);
     connect(qualitySlider, &QSlider::valueChanged, this, changed);
     connect(encodingBox, &QComboBox::currentIndexChanged, this, changed);
 }
@@ -88,17 +156,60 @@ void OptionsPanel::InitializeEncoding() {
         QStringLiteral("How the images are stored: JPEG (colour at the quality above, exact transparency),\n"
                        "Lossless or PNG (every pixel exact), or Auto (per image: lossless unless it\n"
                        "costs more than 20 % over JPEG). Right-click rows to choose for them alone."));
+    defaultsButton = Named(new QToolButton(this), "restoreDefaultsButton");
+    defaultsButton->setText(QStringLiteral("Restore defaults"));
+    defaultsButton->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));
+    defaultsButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    defaultsButton->setAutoRaise(true);
+    defaultsButton->setFixedHeight(encodingLabel->sizeHint().height());  // the row stays a label's height
+    defaultsButton->setToolTip(
+        QStringLiteral("Restore defaults: every option as it is when Veldrin starts for the first time"));
+    connect(defaultsButton, &QToolButton::clicked, this, &OptionsPanel::RestoreDefaults);
+}
+
+void OptionsPanel::Remember(const char* pKey, QWidget* pControl) {
+    m_remembered.push_back({QString::fromLatin1(pKey), pControl, ControlValue(pControl)});
+}
+
+// Every value is read before any control changes: a change is told at once,
+// and its listener may write the options back.
+void OptionsPanel::Restore(const QSettings& pSettings) {
+    std::vector<QVariant> values;
+    values.reserve(m_remembered.size());
+    for (const Remembered& remembered : m_remembered) {
+        values.push_back(pSettings.value(remembered.Key));
+    }
+    for (std::size_t i = 0; i < m_remembered.size(); ++i) {
+        if (!values[i].isValid() || !SetControlValue(m_remembered[i].Control, values[i])) {
+            SetControlValue(m_remembered[i].Control, m_remembered[i].Default);
+        }
+    }
+}
+
+void OptionsPanel::Save(QSettings& pSettings) const {
+    for (const Remembered& remembered : m_remembered) {
+        pSettings.setValue(remembered.Key, ControlValue(remembered.Control));
+    }
+}
+
+void OptionsPanel::RestoreDefaults() {
+    for (const Remembered& remembered : m_remembered) {
+        SetControlValue(remembered.Control, remembered.Default);
+    }
 }
 
 WindowOptions OptionsPanel::Options() const {
     WindowOptions options;
     options.Compress = compressBox->isChecked();
+    options.Encoding.KeepJpeg = keepJpegBox->isChecked();
     options.Encoding.JpegQuality = qualitySlider->value() * kQualityStep;
     const auto last = static_cast<int>(kEncodings.size()) - 1;
     options.Encoding.Mode = kEncodings[static_cast<std::size_t>(std::clamp(encodingBox->currentIndex(), 0, last))];
     return options;
 }
 
-QList<QWidget*> OptionsPanel::TabChain() const { return {compressBox, qualitySlider, encodingBox}; }
+QList<QWidget*> OptionsPanel::TabChain() const {
+    return {compressBox, keepJpegBox, qualitySlider, encodingBox, defaultsButton};
+}
 
 }  // namespace veldrin

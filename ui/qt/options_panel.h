@@ -1,14 +1,20 @@
 #pragma once
 
 #include <QList>
+#include <QString>
+#include <QVariant>
 #include <QWidget>
+
+#include <vector>
 
 #include "conversion/conversion.h"  // EncodingOptions
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QSettings;
 class QSlider;
+class QToolButton;
 
 namespace veldrin {
 
@@ -36,19 +42,39 @@ public:
     // The controls that take the focus, in their tab order.
     QList<QWidget*> TabChain() const;
 
+    // Every remembered control from pSettings (a value it does not hold, or
+    // one the control cannot take, leaves the control at its default), and
+    // back into them.
+    void Restore(const QSettings& pSettings);
+    void Save(QSettings& pSettings) const;
+    // Every remembered control back at the value it starts with.
+    void RestoreDefaults();
+
 signals:
     void OptionsChanged(const WindowOptions& pOptions);
 
 private:
+    // A control whose value outlives the program, under pKey; its value now
+    // is its default. Remembering a new option is one call of this.
+    void Remember(const char* pKey, QWidget* pControl);
     void InitializeQuality();
     void InitializeEncoding();
 
+    struct Remembered {
+        QString Key;
+        QWidget* Control;
+        QVariant Default;
+    };
+    std::vector<Remembered> m_remembered;
+
     QCheckBox* compressBox = nullptr;
+    QCheckBox* keepJpegBox = nullptr;
     QLabel* qualityLabel = nullptr;
     QLabel* qualityValue = nullptr;
     QSlider* qualitySlider = nullptr;
     QLabel* encodingLabel = nullptr;
     QComboBox* encodingBox = nullptr;
+    QToolButton* defaultsButton = nullptr;
 };
 
 }  // namespace veldrin

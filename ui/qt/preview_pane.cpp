@@ -1,5 +1,6 @@
 #include "ui/qt/preview_pane.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaObject>
@@ -7,6 +8,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -89,6 +91,7 @@ PreviewImages MakePreview(BitmapCache& pCache, const std::filesystem::path& pFil
     const SymbolFacts facts = SymbolFactsOf(*bitmap, pName);
     images.SymbolBytes = facts.SymbolBytes;
     images.BitmapBytes = facts.BitmapBytes;
+    images.Lossless = facts.BitmapTag != TagCode::DefineBitsJPEG3;
     if (pDifference) {
         // The source premultiplied the way the encoder premultiplies it.
         const RgbaImage source = PremultipliedImageFile(pFile, pStop);
@@ -210,7 +213,16 @@ PreviewPane::PreviewPane(std::shared_ptr<BitmapCache> pCache, QWidget* pParent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     column->addLayout(buttons);
-    column->addWidget(scrollArea, 1);
+    // "loading …" lies over the middle of the picture, which stays the previous one's until the next is made.
+    loadingLabel = new QLabel(QStringLiteral("loading …"), this);
+    loadingLabel->setObjectName(QStringLiteral("previewLoading"));
+    loadingLabel->setAutoFillBackground(true);
+    loadingLabel->setMargin(6);
+    loadingLabel->hide();
+    auto* picture = new QGridLayout;
+    picture->addWidget(scrollArea, 0, 0);
+    picture->addWidget(loadingLabel, 0, 0, Qt::AlignCenter);
+    column->addLayout(picture, 1);
 
     connect(whiteButton, &QToolButton::toggled, this, [this] { UpdateView(); });
     connect(actualButton, &QToolButton::toggled, this, [this](bool pActual) {
@@ -247,6 +259,7 @@ void PreviewPane::Show(const std::filesystem::path& pFile, const std::u16string&
         m_stop.request_stop();
         m_bBusy = false;
         emit Working(false);
+        loadingLabel->hide();
         m_images = PreviewImages();
         m_strShownFile.clear();
         m_iShownQuality = -1;
@@ -264,7 +277,8 @@ void PreviewPane::Start() {
     m_pool.clear();
     m_bBusy = true;
     emit Working(true);
-    titleLabel->setText(QString::fromStdString(m_file.filename().string()) + QStringLiteral(" …"));
+    loadingLabel->show();
+    loadingLabel->raise();
     m_pool.start([this, cache = m_cache, file = m_file, name = m_name, options = m_options,
                   difference = differenceButton->isChecked(), generation = m_iGeneration, stop = m_stop.get_token()] {
         PreviewImages images;
@@ -292,23 +306,55 @@ void PreviewPane::OnResult(std::uint64_t pGeneration, const QString& pFile, int 
     }
     m_bBusy = false;
     emit Working(false);
+    loadingLabel->hide();
     m_images = std::move(pImages);
     m_strShownFile = pFile;
     m_iShownQuality = pQuality;
+    m_shownOptions = m_options;
     const QString name = QString::fromStdString(m_file.filename().string());
     if (!pError.isEmpty()) {
         titleLabel->setText(name + QStringLiteral(": ") + pError);
         titleLabel->setToolTip(pError);
     } else {
-        titleLabel->setText(QStringLiteral("%1 · %2 × %3 · quality %4")
+        titleLabel->setText(QStringLiteral("%1 · %2 × %3 · %4")
                                 .arg(name)
                                 .arg(m_images.Movie.width())
                                 .arg(m_images.Movie.height())
-                                .arg(pQuality));
+                                .arg(StorageText()));
         titleLabel->setToolTip(pFile);
     }
     UpdateView();
     emit Shown(pFile, pQuality);
+}
+
+// The quality only where it counts: a lossless picture has none.
+QString PreviewPane::StorageText() const {
+    const QString quality = QStringLiteral("quality %1").arg(m_shownOptions.JpegQuality);
+    switch (m_shownOptions.Mode) {
+    case Encoding::Jpeg:
+        return m_images.Lossless ? QStringLiteral("lossless") : quality;
+    case Encoding::Lossless:
+        return QStringLiteral("lossless");
+    case Encoding::Png:
+        return QStringLiteral("PNG");
+    case Encoding::Auto:
+        return m_images.Lossless ? QStringLiteral("Auto: lossless") : QStringLiteral("Auto: JPEG, ") + quality;
+    }
+    return {};
+}
+
+QString PreviewPane::Title() const { return titleLabel->text(); }
+
+void PreviewPane::SaveState(QSettings& pSettings) const {
+    pSettings.setValue(QStringLiteral("preview/white"), whiteButton->isChecked());
+    pSettings.setValue(QStringLiteral("preview/actualSize"), actualButton->isChecked());
+    pSettings.setValue(QStringLiteral("preview/difference"), differenceButton->isChecked());
+}
+
+void PreviewPane::RestoreState(const QSettings& pSettings) {
+    whiteButton->setChecked(pSettings.value(QStringLiteral("preview/white"), false).toBool());
+    actualButton->setChecked(pSettings.value(QStringLiteral("preview/actualSize"), false).toBool());
+    differenceButton->setChecked(pSettings.value(QStringLiteral("preview/difference"), false).toBool());
 }
 
 void PreviewPane::UpdateView() {

@@ -17,6 +17,7 @@
 
 class QLabel;
 class QScrollArea;
+class QSettings;
 class QToolButton;
 
 namespace veldrin {
@@ -31,6 +32,7 @@ struct PreviewImages {
     QImage Difference;  // |source − movie| per channel, amplified; null unless asked for
     std::size_t SymbolBytes = 0;
     std::size_t BitmapBytes = 0;
+    bool Lossless = false;  // stored lossless: what Auto chose, or the encoding asked for
 };
 
 // Makes the preview of pFile at pOptions from the cache's bitmap (encoded on
@@ -79,10 +81,16 @@ public:
     // The image to show (an empty path: none) and how it is encoded.
     void Show(const std::filesystem::path& pFile, const std::u16string& pName, const EncodingOptions& pOptions);
 
+    // How the picture is shown (over white, 1:1, the difference), kept between runs.
+    void SaveState(QSettings& pSettings) const;
+    void RestoreState(const QSettings& pSettings);
+
     // What is shown now, for the window's tests.
     const QImage& MovieImage() const { return m_images.Movie; }
     const QImage& ShownImage() const { return m_shown; }
     QString ShownFile() const { return m_strShownFile; }
+    // The picture's title: the file, its size, how it is stored.
+    QString Title() const;
     int ShownQuality() const { return m_iShownQuality; }
     bool Busy() const { return m_bBusy; }
 
@@ -96,6 +104,7 @@ private:
     void OnResult(std::uint64_t pGeneration, const QString& pFile, int pQuality, PreviewImages pImages,
                   const QString& pError);
     void UpdateView();
+    QString StorageText() const;
 
     std::shared_ptr<BitmapCache> m_cache;
     QThreadPool m_pool;
@@ -110,9 +119,11 @@ private:
     QImage m_shown;
     QString m_strShownFile;
     int m_iShownQuality = -1;
+    EncodingOptions m_shownOptions;
 
     ElidedLabel* titleLabel = nullptr;
     QLabel* bytesLabel = nullptr;
+    QLabel* loadingLabel = nullptr;  // over the previous picture while the next one is made
     QToolButton* whiteButton = nullptr;
     QToolButton* actualButton = nullptr;
     QToolButton* differenceButton = nullptr;

@@ -47,6 +47,8 @@ QVariant MarkIcon(MarkKind pKind) {
         return QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(side, side);
     case MarkKind::SameName:
         return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(side, side);
+    case MarkKind::NotIdentifier:
+        return QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(side, side);
     case MarkKind::None:
         break;
     }
@@ -133,7 +135,7 @@ int ResourceTableModel::RowOf(const std::filesystem::path& pFile) const {
 void ResourceTableModel::OnFileUpdated(const QString& pFile) {
     const int row = RowOf(pFile.toStdString());
     if (row >= 0 && row < rowCount()) {
-        emit dataChanged(index(row, kThumbnailColumn), index(row, kInMovieColumn));
+        emit dataChanged(index(row, kThumbnailColumn), index(row, kEncodingColumn));
     }
 }
 
@@ -145,12 +147,24 @@ void ResourceTableModel::OnDecodeFailed(const QString& pFile) {
     }
 }
 
+// Auto says what it chose once the row is sized: "Auto: lossless".
+QString ResourceTableModel::EncodingText(int pRow, Encoding pEncoding) const {
+    QString text = QString::fromLatin1(EncodingName(pEncoding));
+    if (pEncoding != Encoding::Auto) {
+        return text;
+    }
+    const ImageFacts* facts = m_facts->Survey().Find(m_list->Items()[static_cast<std::size_t>(pRow)].FileName());
+    if (facts != nullptr && facts->Sized && facts->SymbolBytes > 0) {
+        text += facts->Lossless ? QStringLiteral(": lossless") : QStringLiteral(": JPEG");
+    }
+    return text;
+}
+
 QVariant ResourceTableModel::EncodingData(int pRow, int pRole) const {
     const std::optional<Encoding>& own = m_list->Items()[static_cast<std::size_t>(pRow)].EncodingOverride();
     switch (pRole) {
     case Qt::DisplayRole:
-        return QString::fromLatin1(EncodingName(own.value_or(m_defaultEncoding))) +
-               (own ? QStringLiteral(" (own)") : QString());
+        return EncodingText(pRow, own.value_or(m_defaultEncoding)) + (own ? QStringLiteral(" (own)") : QString());
     case Qt::ToolTipRole:
         return own ? QStringLiteral("Chosen for this image (right-click to change)")
                    : QStringLiteral("The window's encoding (right-click to choose one for this image)");

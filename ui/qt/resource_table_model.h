@@ -98,6 +98,7 @@ private:
     QVariant ToolTip(int pRow, int pColumn) const;
     QVariant FactsData(int pRow, int pColumn, int pRole) const;
     QVariant EncodingData(int pRow, int pRole) const;
+    QString EncodingText(int pRow, Encoding pEncoding) const;
     void OnFileUpdated(const QString& pFile);
     void OnDecodeFailed(const QString& pFile);
 

@@ -1,6 +1,9 @@
 #include "ui/qt/status_area.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QToolButton>
 
@@ -36,6 +39,13 @@ StatusArea::StatusArea(QAction* pStop, QWidget* pParent) : QStatusBar(pParent) {
     resultLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     showFolderButton = Named(new QToolButton(this), "showFolderButton");
     showFolderButton->setText(QStringLiteral("Show in folder"));
+    unopenedLabel = Named(new QLabel(QStringLiteral("No file manager could open:"), this), "unopenedLabel");
+    unopenedPath = Named(new QLineEdit(this), "unopenedPath");
+    unopenedPath->setReadOnly(true);  // selectable, as a path to paste elsewhere
+    unopenedPath->setMinimumWidth(scale.X(160));
+    copyPathButton = Named(new QToolButton(this), "copyPathButton");
+    copyPathButton->setText(QStringLiteral("Copy"));
+    copyPathButton->setToolTip(QStringLiteral("Copy the path to the clipboard"));
     progressBar = Named(new QProgressBar(this), "progressBar");
     progressBar->setFixedSize(scale.Size(120, 17));
     progressBar->setRange(0, 100);
@@ -49,10 +59,16 @@ StatusArea::StatusArea(QAction* pStop, QWidget* pParent) : QStatusBar(pParent) {
     addPermanentWidget(movieSizeLabel);
     addPermanentWidget(resultLabel);
     addPermanentWidget(showFolderButton);
+    addWidget(unopenedLabel);
+    addWidget(unopenedPath, 1);
+    addWidget(copyPathButton);
     addPermanentWidget(progressBar);
     addPermanentWidget(stopButton);
     HideResult();
+    HideUnopened();
     stopButton->hide();
+    connect(copyPathButton, &QToolButton::clicked, this,
+            [this] { QGuiApplication::clipboard()->setText(unopenedPath->text()); });
     connect(showFolderButton, &QToolButton::clicked, this, &StatusArea::ShowInFolderClicked);
     // A notice needs the room the result takes; the result comes back after.
     connect(this, &QStatusBar::messageChanged, this, &StatusArea::UpdateResultShown);
@@ -71,15 +87,32 @@ void StatusArea::ClearProgress() { progressBar->setValue(0); }
 
 void StatusArea::SetStopShown(bool pShown) { stopButton->setVisible(pShown); }
 
-void StatusArea::ShowResult(std::size_t pImages, std::uint64_t pBytes, const QString& pMovie) {
+void StatusArea::ShowResult(std::size_t pImages, std::uint64_t pBytes, const QString& pMovie, bool pCompressed) {
     QString text =
         Images(pImages) + QStringLiteral(" · ") + QString::fromStdString(ByteSizeText(pBytes)) + QStringLiteral(" · ");
     resultLabel->SetKeptPrefix(text.size());  // the path is what gets cut
     text += pMovie;
     resultLabel->setText(text);
     resultLabel->setToolTip(text);
+    HideUnopened();
     m_bResultShown = true;
+    m_bResultCompressed = pCompressed;
     UpdateResultShown();
+}
+
+void StatusArea::ShowUnopened(const QString& pPath) {
+    unopenedPath->setText(pPath);
+    unopenedPath->setCursorPosition(0);
+    for (QWidget* widget : {static_cast<QWidget*>(unopenedLabel), static_cast<QWidget*>(unopenedPath),
+                            static_cast<QWidget*>(copyPathButton)}) {
+        widget->show();
+    }
+}
+
+void StatusArea::HideUnopened() {
+    unopenedLabel->hide();
+    unopenedPath->hide();
+    copyPathButton->hide();
 }
 
 void StatusArea::HideResult() {
@@ -91,6 +124,7 @@ void StatusArea::UpdateResultShown() {
     const bool visible = m_bResultShown && currentMessage().isEmpty();
     resultLabel->setVisible(visible);
     showFolderButton->setVisible(visible);
+    movieSizeLabel->setVisible(!(m_bResultShown && m_bResultCompressed));
 }
 
 QList<QWidget*> StatusArea::TabChain() const { return {showFolderButton, stopButton}; }

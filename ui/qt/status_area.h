@@ -9,6 +9,7 @@
 
 class QAction;
 class QLabel;
+class QLineEdit;
 class QProgressBar;
 class QToolButton;
 
@@ -38,10 +39,15 @@ public:
     void SetProgress(std::int32_t pCount, std::int32_t pTotal);
     void ClearProgress();
     void SetStopShown(bool pShown);
-    // The last movie written: its image count, its size and its path.
-    void ShowResult(std::size_t pImages, std::uint64_t pBytes, const QString& pMovie);
+    // The last movie written: its image count, its size and its path. A
+    // compressed movie's real size replaces the estimate while it shows.
+    void ShowResult(std::size_t pImages, std::uint64_t pBytes, const QString& pMovie, bool pCompressed = false);
     void HideResult();
     void ShowNotice(const QString& pText);
+    // No file manager could show pPath: says so, with the path to select or
+    // copy, until HideUnopened() or the next result.
+    void ShowUnopened(const QString& pPath);
+    void HideUnopened();
     // pSum with the movie's own bytes around it, at pQuality; compression is
     // only estimated, being known once the movie is made.
     void ShowMovieSize(const SymbolSum& pSum, bool pCompress, int pQuality);
@@ -57,12 +63,16 @@ private:
     void UpdateResultShown();
 
     bool m_bResultShown = false;
+    bool m_bResultCompressed = false;
     std::uint64_t m_iEstimatedBytes = 0;
 
     ElidedLabel* statusLabel = nullptr;
     QLabel* movieSizeLabel = nullptr;
     ElidedLabel* resultLabel = nullptr;
     QToolButton* showFolderButton = nullptr;
+    QLabel* unopenedLabel = nullptr;
+    QLineEdit* unopenedPath = nullptr;
+    QToolButton* copyPathButton = nullptr;
     QProgressBar* progressBar = nullptr;
     QToolButton* stopButton = nullptr;
 };

@@ -78,5 +78,12 @@ INSTANTIATE_TEST_SUITE_P(
                                 "the list"}),
     RowName());
 
+TEST(AddedTextTest, SaysHowManyCameBeforeWhatWasLeftOut) {
+    EXPECT_EQ(AddedText(0, ""), "");
+    EXPECT_EQ(AddedText(0, "1 item skipped: not found"), "1 item skipped: not found");
+    EXPECT_EQ(AddedText(1, ""), "1 image added");
+    EXPECT_EQ(AddedText(12, "2 items already in the list"), "12 images added; 2 items already in the list");
+}
+
 }  // namespace
 }  // namespace veldrin

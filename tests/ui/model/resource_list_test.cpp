@@ -336,7 +336,9 @@ TEST_F(ResourceListTest, MarksRowsThatRepeatAnEarlierNameAndRowsThatCannotBeConv
     EXPECT_EQ(marks[0].Kind, MarkKind::None);
     EXPECT_EQ(marks[0].Text, "");
     EXPECT_EQ(marks[1].Kind, MarkKind::SameName);
-    EXPECT_EQ(marks[1].Text, "Row 1 has the instance name \"logo\" too: only the first is reachable by that name");
+    EXPECT_EQ(marks[1].Text, (m_dir / "a/logo.png").string() +
+                                 " has the instance name \"logo\" too: only the first is reachable by that name")
+        << "the other file, named by its path: rows carry no numbers";
     EXPECT_EQ(marks[2].Text, marks[1].Text) << "both point at the first, the one reachable";
     EXPECT_EQ(marks[3].Kind, MarkKind::None);
 

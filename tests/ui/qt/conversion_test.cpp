@@ -215,7 +215,7 @@ TEST_F(ConvertTest, SameNamesAreMarkedAndStillConverted) {
     EXPECT_TRUE(model->index(1, 0).data(Qt::DecorationRole).isNull());
     EXPECT_FALSE(model->index(2, 0).data(Qt::DecorationRole).isNull());
     EXPECT_EQ(model->index(2, 0).data(Qt::ToolTipRole).toString(),
-              "Row 1 has the instance name \"logo\" too: only the first is reachable by that name");
+              m_dir.Q("a/logo.png") + " has the instance name \"logo\" too: only the first is reachable by that name");
     ConvertTo(m_out.Path() / "movie.swf");
     ASSERT_TRUE(WaitForEnded());
     EXPECT_EQ(Status()->text(), "complete!!");
@@ -342,7 +342,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, FailedRowTest,
 
 TEST_F(ConvertTest, ResultShowsCountSizeAndPathWithShowInFolder) {
     QString opened;
-    m_window.SetFolderOpener([&](const QString& pFolder) { opened = pFolder; });
+    m_window.SetFolderOpener([&](const QString& pFile) {
+        opened = pFile;
+        return true;
+    });
     AddImages(8);
     const auto output = m_out.Path() / "movie.swf";
     ConvertTo(output);
@@ -358,7 +361,7 @@ TEST_F(ConvertTest, ResultShowsCountSizeAndPathWithShowInFolder) {
     ASSERT_TRUE(show->isVisible());
     EXPECT_EQ(show->text(), "Show in folder");
     show->click();
-    EXPECT_EQ(opened.toStdString(), m_out.Path().string());
+    EXPECT_EQ(opened.toStdString(), output.string()) << "the movie, shown in its folder";
     Drop({Url(m_dir.Text("notes.txt", "x"))});
     EXPECT_EQ(Notice(), "1 item skipped: not PNG, JPEG or GIF");
     EXPECT_FALSE(result->isVisible()) << "the notice takes the room";

@@ -136,7 +136,12 @@ TEST_F(EncodingTest, AnOwnEncodingFollowsItsImageWhenTheListIsSorted) {
     const Texts names = ColumnTexts(1);
     const Texts encodings = ColumnTexts(EncodingColumn());
     for (std::size_t i = 0; i < names.size(); ++i) {
-        EXPECT_EQ(encodings[i], names[i].find("basn6a08") != std::string::npos ? "Auto (own)" : "JPEG") << names[i];
+        if (names[i].find("basn6a08") != std::string::npos) {
+            // "Auto: lossless (own)" once sized: what Auto chose shows too.
+            EXPECT_TRUE(encodings[i].starts_with("Auto") && encodings[i].ends_with(" (own)")) << encodings[i];
+        } else {
+            EXPECT_EQ(encodings[i], "JPEG") << names[i];
+        }
     }
 }
 

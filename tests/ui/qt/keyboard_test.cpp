@@ -103,7 +103,8 @@ constexpr auto kAlt = Qt::AltModifier;
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyTest,
     testing::Values(
-        KeyCase{"DeleteRemovesTheSelectedRows", Qt::Key_Delete, kNone, 1, {0, 2}, "imageTable", "1", {}, 0, 0},
+        // The row after the removed ones is selected, for Delete to go on.
+        KeyCase{"DeleteRemovesTheSelectedRows", Qt::Key_Delete, kNone, 1, {0, 2}, "imageTable", "1", {0}, 0, 0},
         KeyCase{"DeleteOnTheSliderRemovesNothing", Qt::Key_Delete, kNone, 1, {0}, "qualitySlider", "012", {0}, 0, 0},
         KeyCase{"AltDownMovesDown", Qt::Key_Down, kAlt, 1, {0}, "imageTable", "102", {1}, 0, 0},
         KeyCase{"AltUpMovesUp", Qt::Key_Up, kAlt, 1, {2}, "imageTable", "021", {1}, 0, 0},
@@ -115,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlReturnConverts", Qt::Key_Return, kCtrl, 1, {}, "compressBox", "012", {}, 0, 1},
         KeyCase{"CtrlEnterConverts", Qt::Key_Enter, kCtrl, 1, {}, "imageTable", "012", {}, 0, 1},
         KeyCase{"AltAPressesAdd", Qt::Key_A, kAlt, 1, {}, "imageTable", "012", {}, 1, 0},
-        KeyCase{"AltRPressesRemove", Qt::Key_R, kAlt, 1, {1}, "qualitySlider", "02", {}, 0, 0},
+        KeyCase{"AltRPressesRemove", Qt::Key_R, kAlt, 1, {1}, "qualitySlider", "02", {1}, 0, 0},
         KeyCase{"AltCPressesConvert", Qt::Key_C, kAlt, 1, {}, "imageTable", "012", {}, 0, 1}),
     [](const testing::TestParamInfo<KeyCase>& pInfo) { return std::string(pInfo.param.Name); });
 
@@ -124,7 +125,7 @@ TEST_F(KeyboardTest, TabLeavesTheListAndReachesConvert) {
     Select({1});
     QTest::keyClick(List(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), Control<QWidget>("addButton"));
-    for (int i = 0; i < 5; ++i) {  // Remove, compress, the quality, the encoding, Convert
+    for (int i = 0; i < 7; ++i) {  // Remove, compress, keep JPEG, the quality, the encoding, Restore defaults, Convert
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     EXPECT_EQ(QApplication::focusWidget(), Control<QWidget>("convertButton"));

@@ -261,7 +261,8 @@ TEST_F(PreviewTest, RowsAddedLaterFillInAndKeepTheirFactsThroughASort) {
     EXPECT_TRUE(model->index(1, 0).data(Qt::DecorationRole).isNull());
     EXPECT_FALSE(model->index(2, 0).data(Qt::DecorationRole).isNull()) << "b/logo.png takes a name already taken";
     EXPECT_EQ(model->index(2, 0).data(Qt::ToolTipRole).toString(),
-              "Row 1 has the instance name \"logo\" too: only the first is reachable by that name");
+              QString::fromStdString((m_dir.Path() / "a/logo.png").string()) +
+                  " has the instance name \"logo\" too: only the first is reachable by that name");
     EXPECT_TRUE(model->index(3, 0).data(Qt::DecorationRole).isNull());
     List()->horizontalHeader()->sectionClicked(1);  // file names descending: b/zz.png first
     ASSERT_EQ(model->rowCount(), 4);

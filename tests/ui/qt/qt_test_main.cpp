@@ -1,6 +1,8 @@
 // QApplication for the window tests; the offscreen platform unless the
 // environment asks for another, so that listing the tests needs no display.
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,12 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    // Each test process remembers into a folder of its own, never the user's.
+    const QTemporaryDir settings;
+    QApplication::setOrganizationName(QStringLiteral("veldrin-tests"));
+    QApplication::setApplicationName(QStringLiteral("window-tests"));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

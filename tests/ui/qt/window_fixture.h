@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTableView>
@@ -110,6 +111,12 @@ private:
     std::thread m_thread;
 };
 
+// Every test starts as a first run: nothing remembered (qt_test_main points
+// the settings at the process's own folder).
+struct ForgetSettings {
+    ForgetSettings() { QSettings().clear(); }
+};
+
 // The main window, reached the way a user reaches it: through its controls.
 class WindowTest : public ::testing::Test {
 protected:
@@ -199,6 +206,7 @@ protected:
     }
 
     TempDir m_dir;
+    ForgetSettings m_forgotten;
     MainWindow m_window;
     QString m_proposed;
 };

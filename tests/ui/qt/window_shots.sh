@@ -15,5 +15,9 @@ if [ -z "${VELDRIN_SHOTS_INSIDE:-}" ]; then
 fi
 
 export QT_QPA_PLATFORM=xcb
+# Each run starts as a first run, and the user's settings stay untouched.
+config=$(mktemp -d)
+trap 'rm -rf "$config"' EXIT
+export XDG_CONFIG_HOME=$config
 QT_SCALE_FACTOR=1 "$shots" "$out" 100
 QT_SCALE_FACTOR=2 "$shots" "$out" 200

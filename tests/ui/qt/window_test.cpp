@@ -82,43 +82,43 @@ TEST_P(DropTest, AddsImagesInAnyLetterCaseAndFoldersInPathOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Drops, DropTest,
-    testing::Values(DropCase{"SixSpellings",
-                             {"one.jpg", "two.JPG", "three.gif", "four.PNG", "five.GIF", "six.png"},
-                             {"one.jpg", "two.JPG", "three.gif", "four.PNG", "five.GIF", "six.png"},
-                             {"one", "two", "three", "four", "five", "six"},
-                             ""},
-                    DropCase{"AnyLetterCaseAndJpeg",
-                             {"photo.jpeg", "logo.Png", "shot.JpEg", "anim.gIF"},
-                             {"photo.jpeg", "logo.Png", "shot.JpEg", "anim.gIF"},
-                             {"photo", "logo", "shot", "anim"},
-                             ""},
-                    DropCase{"NotImagesAreSaid",
-                             {"movie.swf", "notes.txt", "a.png"},
-                             {"movie.swf", "a.png", "notes.txt"},
-                             {"a"},
-                             "2 items skipped: not PNG, JPEG or GIF"},
-                    DropCase{"MissingAndRemoteAreSaid",
-                             {"a.png"},
-                             {"missing.png", "a.png", "https://host.invalid/remote.png"},
-                             {"a"},
-                             "2 items skipped: not found"},
-                    DropCase{
-                        "FolderAddsItsImagesRecursivelyInPathOrder",
-                        {"set/b.png", "set/a/c.JPG", "set/a/readme.txt", "set/a b/d.gif", "set/z.Jpeg", "set/empty/"},
-                        {"set"},
-                        {"c", "d", "b", "z"},
-                        "1 item skipped: not PNG, JPEG or GIF"},
-                    DropCase{"FolderNamedLikeAnImage", {"folder.png/inside.png"}, {"folder.png"}, {"inside"}, ""},
-                    DropCase{"FilesAndFoldersInTheirDroppedOrder",
-                             {"first.png", "set/x.gif", "set/y.gif", "last.jpg"},
-                             {"first.png", "set", "last.jpg"},
-                             {"first", "x", "y", "last"},
-                             ""},
-                    DropCase{"TheSameFileTwice",
-                             {"a.png", "set/a.png"},
-                             {"a.png", "a.png", "set", "set/a.png"},
-                             {"a", "a"},
-                             "2 items already in the list"}),
+    testing::Values(
+        DropCase{"SixSpellings",
+                 {"one.jpg", "two.JPG", "three.gif", "four.PNG", "five.GIF", "six.png"},
+                 {"one.jpg", "two.JPG", "three.gif", "four.PNG", "five.GIF", "six.png"},
+                 {"one", "two", "three", "four", "five", "six"},
+                 "6 images added"},
+        DropCase{"AnyLetterCaseAndJpeg",
+                 {"photo.jpeg", "logo.Png", "shot.JpEg", "anim.gIF"},
+                 {"photo.jpeg", "logo.Png", "shot.JpEg", "anim.gIF"},
+                 {"photo", "logo", "shot", "anim"},
+                 "4 images added"},
+        DropCase{"NotImagesAreSaid",
+                 {"movie.swf", "notes.txt", "a.png"},
+                 {"movie.swf", "a.png", "notes.txt"},
+                 {"a"},
+                 "1 image added; 2 items skipped: not PNG, JPEG or GIF"},
+        DropCase{"MissingAndRemoteAreSaid",
+                 {"a.png"},
+                 {"missing.png", "a.png", "https://host.invalid/remote.png"},
+                 {"a"},
+                 "1 image added; 2 items skipped: not found"},
+        DropCase{"FolderAddsItsImagesRecursivelyInPathOrder",
+                 {"set/b.png", "set/a/c.JPG", "set/a/readme.txt", "set/a b/d.gif", "set/z.Jpeg", "set/empty/"},
+                 {"set"},
+                 {"c", "d", "b", "z"},
+                 "4 images added; 1 item skipped: not PNG, JPEG or GIF"},
+        DropCase{"FolderNamedLikeAnImage", {"folder.png/inside.png"}, {"folder.png"}, {"inside"}, "1 image added"},
+        DropCase{"FilesAndFoldersInTheirDroppedOrder",
+                 {"first.png", "set/x.gif", "set/y.gif", "last.jpg"},
+                 {"first.png", "set", "last.jpg"},
+                 {"first", "x", "y", "last"},
+                 "4 images added"},
+        DropCase{"TheSameFileTwice",
+                 {"a.png", "set/a.png"},
+                 {"a.png", "a.png", "set", "set/a.png"},
+                 {"a", "a"},
+                 "2 images added; 2 items already in the list"}),
     [](const testing::TestParamInfo<DropCase>& pInfo) { return std::string(pInfo.param.Name); });
 
 TEST_F(MainWindowTest, StartsWithTheDesignedControls) {
@@ -262,7 +262,7 @@ TEST_F(MainWindowTest, MenusCarryTheirAccessKeysAndShortcuts) {
     };
     EXPECT_EQ(texts(Control<QMenu>("fileMenu")),
               (QStringList{"Open &List…", "&Save List", "Save List &As…", "Recent Lis&ts", "", "&Add Images…",
-                           "&Convert…", "&Stop", "", "Exit(&X)"}));
+                           "Add &Folder…", "&Convert…", "&Stop", "", "Exit(&X)"}));
     EXPECT_EQ(texts(Control<QMenu>("editMenu")), (QStringList{"&Undo", "&Redo", "", "Re&name", "&Remove",
                                                               "Remove &Marked Images", "", "Move &Up", "Move &Down"}));
 }
@@ -270,15 +270,15 @@ TEST_F(MainWindowTest, MenusCarryTheirAccessKeysAndShortcuts) {
 TEST_F(MainWindowTest, TabOrderFollowsTheDesign) {
     Texts order;
     QWidget* widget = List();
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 9; ++i) {
         order.push_back(widget->objectName().toStdString());
         widget = widget->nextInFocusChain();
         while (widget->focusPolicy() == Qt::NoFocus || widget->objectName().isEmpty()) {
             widget = widget->nextInFocusChain();
         }
     }
-    EXPECT_EQ(order, (Texts{"imageTable", "addButton", "removeButton", "compressBox", "qualitySlider", "encodingBox",
-                            "convertButton"}));
+    EXPECT_EQ(order, (Texts{"imageTable", "addButton", "removeButton", "compressBox", "keepJpegBox", "qualitySlider",
+                            "encodingBox", "restoreDefaultsButton", "convertButton"}));
 }
 
 TEST_F(MainWindowTest, ListIsADetailsViewTheUserCanReorderButNotSort) {
@@ -343,7 +343,7 @@ TEST_F(MainWindowTest, DropOfSkippedFilesStillRebuildsTheRows) {
     text.setText("no files here");
     DropMime(text);
     EXPECT_EQ(Names(), Texts{"logo"});  // not a file drop: nothing happens
-    EXPECT_EQ(Notice(), "");
+    EXPECT_EQ(Notice(), "1 image added") << "the first drop's word, untouched";
     Drop({Url(m_dir.Text("movie.swf", "x"))});
     EXPECT_EQ(Names(), Texts{"logo"});
     EXPECT_EQ(Notice(), "1 item skipped: not PNG, JPEG or GIF");
@@ -522,6 +522,7 @@ TEST_F(MainWindowTest, RemoveDropsTheSelectedRows) {
         files << m_dir.Q(name);
     }
     AddThroughDialog(files);
+    List()->clearSelection();  // the added rows come selected
     Control<QPushButton>("removeButton")->click();
     EXPECT_EQ(Names(), (Texts{"p0", "p1", "p2", "p3", "p4"})) << "nothing selected";
     ClickRow(0, Qt::NoModifier);

@@ -19,6 +19,10 @@ fi
 # The X helpers need Debian's python, where python3-xlib lives.
 python=/usr/bin/python3
 export QT_QPA_PLATFORM=xcb
+# The window remembers its size and options: in a folder of this run's, never the user's.
+config=$(mktemp -d)
+trap 'rm -rf "$config"' EXIT
+export XDG_CONFIG_HOME=$config
 # A sanitizer build reports leaks of the system libraries behind xcb.
 export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
@@ -72,7 +76,7 @@ layout_and_keys() {
   fi
   echo "xvfb_smoke: resized: the list went from ${w0}x${h0} to ${w1}x${h1}"
   "$python" "$here/x11_window.py" click "$id" 40 $((h1 / 2))
-  "$python" "$here/x11_window.py" keys "$id" tab tab tab tab tab tab space  # Add, Remove, compress, quality, encoding, Convert
+  "$python" "$here/x11_window.py" keys "$id" tab tab tab tab tab tab tab tab space  # Add, Remove, compress, keep JPEG, quality, encoding, Restore defaults, Convert
   local dialog
   if ! dialog=$("$python" "$here/x11_window.py" wait "Save File" 15); then
     echo "xvfb_smoke: Tab from the list did not reach Convert" >&2
