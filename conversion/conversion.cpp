@@ -1,5 +1,6 @@
 #include "conversion/conversion.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "packer/image_ids.h"
 #include "packer/output_file.h"
 #include "packer/packer.h"
+#include "packer/swc_archive.h"
 
 namespace veldrin {
 
@@ -51,6 +53,14 @@ MovieSummary Summarise(const Packer& pPacker, const std::vector<ConversionEntry>
     return summary;
 }
 
+// The SWC around the finished movie; the summary then tells the archive's
+// size, which is what the target holds.
+void WriteLibrary(OutputStream& pOutput, const std::filesystem::path& pTarget, MovieSummary& pSummary,
+                  const Bytes& pMovie) {
+    std::vector<SwcScript> scripts;
+    pSummary.FileBytes = WriteSwc(pOutput, TargetName(pTarget), SwcCatalog(scripts), pMovie);
+}
+
 ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vector<ConversionEntry>& pEntries,
                                ConversionReporter& pReporter, MovieSummary& pSummary) {
     const std::stop_token stop = pReporter.StopToken();
@@ -59,9 +69,12 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
     CheckCount(pEntries);
     // The movie goes to the output's temporary file as it grows; the target
     // sees it only once it is whole (Commit), and any way out before that
-    // removes the temporary file.
+    // removes the temporary file. A library's movie is zipped once whole, so
+    // it is kept in memory until then.
     OutputStream output(pRequest.OutputPath, stop);
-    Packer packer(pRequest.CompFlag, pRequest.Options, output);
+    const bool library = IsLibraryPath(pRequest.OutputPath);
+    MemorySink libraryMovie;
+    Packer packer(pRequest.CompFlag, pRequest.Options, library ? static_cast<MovieSink&>(libraryMovie) : output);
     // After a stop nothing more is reported and nothing written.
     std::size_t done = 0;
     bool completed = false;
@@ -101,6 +114,9 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
         return ConversionResult::Stopped;
     }
     MovieSummary summary = Summarise(packer, pEntries, fileBytes);
+    if (library) {
+        WriteLibrary(output, pRequest.OutputPath, summary, std::move(libraryMovie).Take());
+    }
     output.Commit();
     pSummary = std::move(summary);
     pReporter.UpdateStatusLabel("complete!!");
@@ -109,6 +125,13 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
 }
 
 }  // namespace
+
+bool IsLibraryPath(const std::filesystem::path& pOutput) {
+    std::string extension = pOutput.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return extension == ".swc";
+}
 
 ConversionResult Convert(const ConversionRequest& pRequest, const std::vector<ConversionEntry>& pEntries,
                          ConversionReporter& pReporter) {
