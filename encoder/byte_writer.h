@@ -37,6 +37,11 @@ public:
         AppendUtf8(pText, m_lstBytes);
         return U8(0);
     }
+    // Text already in UTF-8 and its terminating zero byte.
+    ByteWriter& Utf8Z(std::string_view pText) {
+        Raw(std::span(reinterpret_cast<const std::uint8_t*>(pText.data()), pText.size()));
+        return U8(0);
+    }
     void Reserve(std::size_t pCount) { m_lstBytes.reserve(pCount); }
     std::size_t Size() const { return m_lstBytes.size(); }
     void PatchU32(std::size_t pOffset, std::uint32_t pValue) {

@@ -75,19 +75,20 @@ Bytes TagMaker::GetShapeRecords(std::uint16_t pWidth, std::uint16_t pHeight) con
 }
 
 Bytes TagMaker::GetDefineShape(std::uint16_t pShapeId, std::uint16_t pBitmapId, std::uint16_t pWidth,
-                               std::uint16_t pHeight) const {
+                               std::uint16_t pHeight, bool pSmooth) const {
+    constexpr std::uint8_t kClippedBitmapSmoothed = 0x41;
     constexpr std::uint8_t kClippedBitmapNoSmoothing = 0x43;
     ByteWriter out;
     const std::size_t tag = LongHeaderPlaceholder(out, TagCode::DefineShape);
-    out.U16(pShapeId);                          // ShapeId
-    out.Raw(GetRect(0, pWidth, 0, pHeight));    // ShapeBounds
-    out.U8(1);                                  // FillStyleCount
-    out.U8(kClippedBitmapNoSmoothing);          // FillStyleType
-    out.U16(pBitmapId);                         // BitmapId
-    BitmapMatrix(out);                          // BitmapMatrix
-    out.U8(0);                                  // LineStyleCount
-    out.U8(1 << 4 | 0);                         // NumFillBits 1, NumLineBits 0
-    out.Raw(GetShapeRecords(pWidth, pHeight));  // ShapeRecords
+    out.U16(pShapeId);                                                     // ShapeId
+    out.Raw(GetRect(0, pWidth, 0, pHeight));                               // ShapeBounds
+    out.U8(1);                                                             // FillStyleCount
+    out.U8(pSmooth ? kClippedBitmapSmoothed : kClippedBitmapNoSmoothing);  // FillStyleType
+    out.U16(pBitmapId);                                                    // BitmapId
+    BitmapMatrix(out);                                                     // BitmapMatrix
+    out.U8(0);                                                             // LineStyleCount
+    out.U8(1 << 4 | 0);                                                    // NumFillBits 1, NumLineBits 0
+    out.Raw(GetShapeRecords(pWidth, pHeight));                             // ShapeRecords
     PatchLength(out, tag);
     return std::move(out).Take();
 }

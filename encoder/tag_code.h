@@ -15,6 +15,8 @@ enum class TagCode : std::uint16_t {
     DefineBitsLossless2 = 36,
     DefineSprite = 39,
     FileAttributes = 69,
+    SymbolClass = 76,
+    DoABC = 82,
     DefineSceneAndFrameLabelData = 86,
 };
 

@@ -2,12 +2,23 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
+#include "encoder/abc.h"
 #include "encoder/byte_writer.h"
 #include "encoder/tag_code.h"
 
 namespace veldrin {
+
+// One character linked to an ActionScript class (fully qualified, dots).
+struct SymbolClassLink {
+    std::uint16_t CharacterId = 0;
+    std::string ClassName;
+};
+
+// DoABC's flag that lets the player run the code only when it is first needed.
+inline constexpr std::uint32_t kDoAbcLazyInitialize = 1;
 
 // Builds every byte structure of the movie. Holds no data: each builder
 // starts from an empty vector and returns one complete structure.
@@ -52,10 +63,20 @@ public:
     Bytes GetDefineBitsJPEG2Body(std::span<const std::uint8_t> pImage) const;
     // The bitmap tag of that body with its id (always the long header form).
     Bytes GetBitmapTag(TagCode pCode, std::uint16_t pCharacterId, std::span<const std::uint8_t> pBody) const;
-    Bytes GetDefineShape(std::uint16_t pShapeId, std::uint16_t pBitmapId, std::uint16_t pWidth,
-                         std::uint16_t pHeight) const;
+    // pSmooth: the smoothed clipped bitmap fill, filtered when the host
+    // scales or turns the image.
+    Bytes GetDefineShape(std::uint16_t pShapeId, std::uint16_t pBitmapId, std::uint16_t pWidth, std::uint16_t pHeight,
+                         bool pSmooth = false) const;
     Bytes GetDefineSprite(std::uint16_t pSpriteId, std::uint16_t pShapeId, std::uint16_t pDepth) const;
     Bytes GetPlaceObject2(std::uint16_t pCharacterId, std::uint16_t pDepth, std::u16string_view pName) const;
+
+    // An image's classes: the ABC file of one script defining the class
+    // pName in pPackage ("" for top level) that extends pBase, the tag that
+    // carries it (its name the class's, '/' between the parts: one DoABC
+    // per class), and the tag that links characters to classes.
+    Bytes GetClassAbc(std::string_view pPackage, std::string_view pName, PlayerClass pBase) const;
+    Bytes GetDoABC(std::uint32_t pFlags, std::string_view pName, std::span<const std::uint8_t> pAbc) const;
+    Bytes GetSymbolClass(std::span<const SymbolClassLink> pLinks) const;
 
 private:
     TagMaker() = default;
