@@ -14,9 +14,10 @@ namespace veldrin {
 // hand is taken whatever its extension.
 std::unique_ptr<QFileDialog> MakeOpenFileDialog(QWidget* pParent);
 
-// The Convert dialog: "Save File", listed as "SWF file(*.swf)"; a bare name
-// gets ".swf" and an existing file must be confirmed. Opens on pProposed: its
-// folder, its name filled in.
+// The Convert dialog: "Save File", offering "SWF movie (*.swf)" and "SWC
+// library (*.swc)"; a bare name gets the chosen kind's extension and an
+// existing file must be confirmed. Opens on pProposed: its folder, its name
+// filled in, and its kind chosen (a ".swc" name: the library).
 std::unique_ptr<QFileDialog> MakeSaveFileDialog(QWidget* pParent, const QString& pProposed);
 
 // Runs a dialog; the chosen paths, or none when it was cancelled.
