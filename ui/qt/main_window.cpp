@@ -121,7 +121,11 @@ void MainWindow::InitializeComponent() {
     listSplitter->setStretchFactor(1, 0);
     listSplitter->setCollapsible(0, false);
     listSplitter->setSizes({scale.Y(240), scale.Y(170)});
-    body->addWidget(listSplitter, 1);
+    auto* left = new QVBoxLayout;
+    left->setSpacing(scale.Y(2));
+    left->addWidget(listSplitter, 1);
+    left->addWidget(optionsPanel->ClassesRow());
+    body->addLayout(left, 1);
     body->addWidget(column);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -194,9 +198,18 @@ void MainWindow::InitializeConversions() {
 // other row's, and the sizes and the preview follow any option.
 void MainWindow::OnOptionsChanged(const WindowOptions& pOptions) {
     m_model->SetDefaultEncoding(pOptions.Encoding.Mode);
+    ShowClasses(pOptions);
     UpdatePreview();
     m_facts->SetOptions(pOptions.Encoding);
     m_sizeTimer->start();
+}
+
+// The Class column while classes are asked for, in the package typed as
+// long as it is one.
+void MainWindow::ShowClasses(const WindowOptions& pOptions) {
+    const bool validPackage = optionsPanel->PackageProblemText().isEmpty();
+    m_model->SetClasses(pOptions.Classes, validPackage ? pOptions.Package : std::string());
+    imageTable->setColumnHidden(kClassColumn, !pOptions.Classes);
 }
 
 EncodingOptions MainWindow::CurrentOptions() const { return optionsPanel->Options().Encoding; }
@@ -215,6 +228,9 @@ void MainWindow::UpdatePreview() {
         return;
     }
     const ResourceItem& item = m_listResourceItems.Items()[static_cast<std::size_t>(row)];
+    const ImageClassNames* classes = m_model->ClassesOf(static_cast<std::size_t>(row));
+    previewPane->SetClasses(classes != nullptr ? QString::fromStdString(classes->Sprite + ", " + classes->Bitmap)
+                                               : QString());
     previewPane->Show(item.FileName(), item.InstanceName(), WithOwnEncoding(CurrentOptions(), item.EncodingOverride()));
 }
 
@@ -394,6 +410,7 @@ void MainWindow::InitializeImageTable() {
         header->setSectionResizeMode(column, shown.Resize);
     }
     header->moveSection(header->visualIndex(kThumbnailColumn), 0);  // the picture first, as a file manager shows it
+    imageTable->setColumnHidden(kClassColumn, true);                // until classes are asked for
     for (QAction* action : {renameAction, removeAction, moveUpAction, moveDownAction}) {
         imageTable->addAction(action);
     }
@@ -526,6 +543,13 @@ void MainWindow::onConvert() {
     const QString proposed = m_strLastMovie.isEmpty() ? QStringLiteral("library.swf") : m_strLastMovie;
     const QString path = m_saveFileDialog(this, proposed);
     if (path.isEmpty()) {
+        return;
+    }
+    // A library always has classes, so its package must be one as well.
+    if (const QString problem = optionsPanel->PackageProblemText();
+        !problem.isEmpty() && (optionsPanel->Options().Classes || IsLibraryPath(ToPath(path)))) {
+        statusArea->SetStatus(QStringLiteral("error: ") + problem);
+        optionsPanel->FocusPackage();
         return;
     }
     m_facts->ClearFailures();

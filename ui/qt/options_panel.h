@@ -3,11 +3,14 @@
 #include <QList>
 #include <QWidget>
 
+#include <string>
+
 #include "conversion/conversion.h"  // EncodingOptions
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QSlider;
 
 namespace veldrin {
@@ -18,11 +21,16 @@ namespace veldrin {
 struct WindowOptions {
     EncodingOptions Encoding;
     bool Compress = false;
+    bool Classes = false;  // every image's two ActionScript classes (a SWC library has them anyway)
+    std::string Package;   // the classes' package as typed ("com.example.art"); empty: top level
+    bool Smooth = false;   // bitmaps filtered when the host scales or rotates them
     bool operator==(const WindowOptions&) const = default;
 };
 
-// The conversion options beside the list: "compress", the JPEG quality and
-// the encoding. The quality slider runs 0 to 10 and stands for tens of
+// The conversion options beside the list: "compress", the JPEG quality,
+// the encoding, and in a row of their own "ActionScript classes" with their
+// "Package" (checked as it is typed, what is wrong shown beside it) and
+// "Smooth when scaled". The quality slider runs 0 to 10 and stands for tens of
 // quality; that step is taken here alone, so every reader of the options
 // sees the quality itself. Any change of any control is told once, by
 // OptionsChanged, with every option as it is now.
@@ -33,8 +41,14 @@ public:
     explicit OptionsPanel(QWidget* pParent = nullptr);
 
     WindowOptions Options() const;
+    // What is wrong with the package typed, for a user; empty when nothing is.
+    QString PackageProblemText() const;
+    // Puts the focus in the package, for a Convert refused because of it.
+    void FocusPackage();
     // The controls that take the focus, in their tab order.
     QList<QWidget*> TabChain() const;
+    // The classes' options in one row, for the window to place under the list.
+    QWidget* ClassesRow() const { return classesRow; }
 
 signals:
     void OptionsChanged(const WindowOptions& pOptions);
@@ -42,6 +56,8 @@ signals:
 private:
     void InitializeQuality();
     void InitializeEncoding();
+    void InitializeClasses();
+    void CheckPackage();
 
     QCheckBox* compressBox = nullptr;
     QLabel* qualityLabel = nullptr;
@@ -49,6 +65,12 @@ private:
     QSlider* qualitySlider = nullptr;
     QLabel* encodingLabel = nullptr;
     QComboBox* encodingBox = nullptr;
+    QWidget* classesRow = nullptr;
+    QCheckBox* classesBox = nullptr;
+    QLabel* packageLabel = nullptr;
+    QLineEdit* packageEdit = nullptr;
+    QLabel* packageError = nullptr;
+    QCheckBox* smoothBox = nullptr;
 };
 
 }  // namespace veldrin

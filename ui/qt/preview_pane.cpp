@@ -300,15 +300,34 @@ void PreviewPane::OnResult(std::uint64_t pGeneration, const QString& pFile, int 
         titleLabel->setText(name + QStringLiteral(": ") + pError);
         titleLabel->setToolTip(pError);
     } else {
-        titleLabel->setText(QStringLiteral("%1 · %2 × %3 · quality %4")
-                                .arg(name)
-                                .arg(m_images.Movie.width())
-                                .arg(m_images.Movie.height())
-                                .arg(pQuality));
+        ShowFacts();
         titleLabel->setToolTip(pFile);
     }
     UpdateView();
     emit Shown(pFile, pQuality);
+}
+
+void PreviewPane::SetClasses(const QString& pClasses) {
+    if (pClasses == m_strClasses) {
+        return;
+    }
+    m_strClasses = pClasses;
+    if (!m_bBusy && !m_images.Movie.isNull()) {
+        ShowFacts();
+    }
+}
+
+// The image's size, its quality and, with classes on, its classes.
+void PreviewPane::ShowFacts() {
+    QString facts = QStringLiteral("%1 · %2 × %3 · quality %4")
+                        .arg(QString::fromStdString(m_file.filename().string()))
+                        .arg(m_images.Movie.width())
+                        .arg(m_images.Movie.height())
+                        .arg(m_iShownQuality);
+    if (!m_strClasses.isEmpty()) {
+        facts += QStringLiteral(" · classes ") + m_strClasses;
+    }
+    titleLabel->setText(facts);
 }
 
 void PreviewPane::UpdateView() {

@@ -78,6 +78,8 @@ public:
 
     // The image to show (an empty path: none) and how it is encoded.
     void Show(const std::filesystem::path& pFile, const std::u16string& pName, const EncodingOptions& pOptions);
+    // The image's classes for the facts line ("Logo, LogoBitmapData"); empty: none.
+    void SetClasses(const QString& pClasses);
 
     // What is shown now, for the window's tests.
     const QImage& MovieImage() const { return m_images.Movie; }
@@ -96,6 +98,7 @@ private:
     void OnResult(std::uint64_t pGeneration, const QString& pFile, int pQuality, PreviewImages pImages,
                   const QString& pError);
     void UpdateView();
+    void ShowFacts();
 
     std::shared_ptr<BitmapCache> m_cache;
     QThreadPool m_pool;
@@ -110,6 +113,7 @@ private:
     QImage m_shown;
     QString m_strShownFile;
     int m_iShownQuality = -1;
+    QString m_strClasses;
 
     ElidedLabel* titleLabel = nullptr;
     QLabel* bytesLabel = nullptr;

@@ -124,7 +124,8 @@ TEST_F(KeyboardTest, TabLeavesTheListAndReachesConvert) {
     Select({1});
     QTest::keyClick(List(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), Control<QWidget>("addButton"));
-    for (int i = 0; i < 5; ++i) {  // Remove, compress, the quality, the encoding, Convert
+    // Remove, compress, the quality, the encoding, classes, the package, smoothing, Convert
+    for (int i = 0; i < 8; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     EXPECT_EQ(QApplication::focusWidget(), Control<QWidget>("convertButton"));
