@@ -15,6 +15,15 @@ std::string Field(const char* pKey, const std::string& pValue) { return std::str
 
 std::string Field(const char* pKey, std::uint64_t pValue) { return Field(pKey, std::to_string(pValue)); }
 
+// Only a movie with classes has them.
+std::string ClassFields(const ImageSummary& pImage) {
+    if (pImage.Classes.Sprite.empty()) {
+        return {};
+    }
+    return ", " + Field("class", JsonString(pImage.Classes.Sprite)) + ", " +
+           Field("bitmap_class", JsonString(pImage.Classes.Bitmap));
+}
+
 std::string ImageJson(const ImageSummary& pImage) {
     const SymbolFacts& s = pImage.Symbol;
     const ImageIds ids = s.Ids();
@@ -27,7 +36,8 @@ std::string ImageJson(const ImageSummary& pImage) {
            Field("height", s.Height) + ", " + Field("bitmap_id", ids.Bitmap) + ", " + Field("shape_id", ids.Shape) +
            ", " + Field("sprite_id", ids.Sprite) + ", " + Field("depth", ids.Depth) + ", " +
            Field("kind", kind ? JsonString(BitmapKindKey(*kind)) : std::string("null")) + ", " +
-           Field("bitmap_bytes", s.BitmapBytes) + ", " + Field("symbol_bytes", s.SymbolBytes) + "}";
+           Field("bitmap_bytes", s.BitmapBytes) + ", " + Field("symbol_bytes", s.SymbolBytes) + ClassFields(pImage) +
+           "}";
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "conversion/class_names.h"
+
 namespace veldrin {
 
 namespace {
@@ -41,6 +43,11 @@ std::string UsageText() {
         "% over JPEG)\n"
         "      --keep-jpeg          store baseline JPEG files as they are (metadata\n"
         "                           dropped); others are encoded, with a warning\n"
+        "      --classes            also give every image two ActionScript 3 classes: its\n"
+        "                           sprite's (a MovieClip) and its bitmap's (NAMEBitmapData)\n"
+        "      --package=NAME       the classes' package, such as com.example.art (implies\n"
+        "                           --classes; default: the top level)\n"
+        "      --smooth             smooth the images when the host scales or turns them\n"
         "  -j, --jobs=N             images prepared at once (default: one per core)\n"
         "  -T, --files-from=LIST    read images from LIST ('-': standard input), one per\n"
         "                           line; a line NAME<TAB>PATH also gives the name\n"
@@ -67,7 +74,7 @@ const std::string& Usage() {
 
 namespace {
 
-enum LongOnly : int { kManifest = 1000, kStrict, kQuiet, kJson, kEncoding, kKeepJpeg };
+enum LongOnly : int { kManifest = 1000, kStrict, kQuiet, kJson, kEncoding, kKeepJpeg, kClasses, kPackage, kSmooth };
 
 const option kLongOptions[] = {
     {"output", required_argument, nullptr, 'o'},
@@ -75,6 +82,9 @@ const option kLongOptions[] = {
     {"quality", required_argument, nullptr, 'q'},
     {"encoding", required_argument, nullptr, kEncoding},
     {"keep-jpeg", no_argument, nullptr, kKeepJpeg},
+    {"classes", no_argument, nullptr, kClasses},
+    {"package", required_argument, nullptr, kPackage},
+    {"smooth", no_argument, nullptr, kSmooth},
     {"jobs", required_argument, nullptr, 'j'},
     {"files-from", required_argument, nullptr, 'T'},
     {"null", no_argument, nullptr, '0'},
@@ -204,7 +214,8 @@ private:
             throw UsageError(Spelling(optopt, pArgument) + " needs a value");
         }
         const std::string spelling = pCode == 1 ? "" : Spelling(pCode, pArgument);
-        if (pCode == 'o' || pCode == 'q' || pCode == 'j' || pCode == 'l' || pCode == kManifest || pCode == kEncoding) {
+        if (pCode == 'o' || pCode == 'q' || pCode == 'j' || pCode == 'l' || pCode == kManifest || pCode == kEncoding ||
+            pCode == kPackage) {
             if (!m_given.insert(pCode).second) {
                 throw UsageError(BothSpellings(pCode) + " is given more than once");
             }
@@ -229,6 +240,19 @@ private:
             break;
         case kKeepJpeg:
             o.Request.Options.KeepJpeg = true;
+            break;
+        case kClasses:
+            o.Request.Classes = true;
+            break;
+        case kPackage:
+            if (const std::optional<std::string> problem = PackageProblem(optarg)) {
+                throw UsageError(spelling + ": " + *problem);
+            }
+            o.Request.Classes = true;
+            o.Request.Package = optarg;
+            break;
+        case kSmooth:
+            o.Request.Smooth = true;
             break;
         case 'j':
             o.Request.Jobs = static_cast<unsigned>(ParseNumber(spelling, optarg, 1, 256));

@@ -120,9 +120,9 @@ std::optional<std::string> PackageProblem(std::string_view pPackage) {
         const std::size_t dot = pPackage.find('.', start);
         const std::string_view part = pPackage.substr(start, dot == std::string_view::npos ? dot : dot - start);
         if (!IsPackagePart(part)) {
-            return "package " + std::string(pPackage) + ": part \"" + std::string(part) +
-                   "\" is not a name that starts with a lower-case letter (a-z, then letters, digits or "
-                   "'_', no reserved word)";
+            return "part \"" + std::string(part) + "\" of package " + std::string(pPackage) +
+                   " is not a name that starts with a lower-case letter (a-z, then ASCII letters, digits or '_'; "
+                   "no reserved word)";
         }
         if (dot == std::string_view::npos) {
             return std::nullopt;

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "packer/image_classes.h"  // ImageClasses
+
 namespace veldrin {
 
 // The unqualified name of an image's sprite class, one every compiler takes
@@ -37,16 +39,10 @@ std::optional<std::string> PackageProblem(std::string_view pPackage);
 // "Logo" in "com.example.art" gives "com.example.art.Logo"; at top level "Logo".
 std::string QualifiedClassName(std::string_view pPackage, std::string_view pClass);
 
-// One image's two classes, fully qualified with dots.
-struct ImageClassNames {
-    std::string Sprite;  // extends flash.display.MovieClip
-    std::string Bitmap;  // extends flash.display.BitmapData: Sprite + kBitmapClassSuffix
-};
-
 // What a list's images are called as classes: one entry per image, in list
 // order, and one warning per image whose class had to be renamed.
 struct ClassAssignment {
-    std::vector<ImageClassNames> Classes;
+    std::vector<ImageClasses> Classes;  // the bitmap's: the sprite's + kBitmapClassSuffix
     std::vector<std::string> Warnings;  // UTF-8, one line each
     // The first renamed image's position, for a front end that refuses
     // collisions (--strict); nothing when no class collided.

@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "base/stop.h"
+#include "conversion/class_names.h"
 #include "packer/image_ids.h"
 #include "packer/output_file.h"
 #include "packer/packer.h"
@@ -40,7 +41,31 @@ void CheckCount(const std::vector<ConversionEntry>& pEntries) {
     }
 }
 
-MovieSummary Summarise(const Packer& pPacker, const std::vector<ConversionEntry>& pEntries, std::uint64_t pFileBytes) {
+// The classes of every entry, collisions warned of (a reporter that takes
+// warnings for errors throws, before anything is written).
+std::vector<ImageClasses> ClassesOf(const ConversionRequest& pRequest, bool pLibrary,
+                                    const std::vector<ConversionEntry>& pEntries, ConversionReporter& pReporter) {
+    if (!pRequest.Classes && !pLibrary) {
+        return {};
+    }
+    if (const std::optional<std::string> problem = PackageProblem(pRequest.Package)) {
+        throw Error(*problem);
+    }
+    std::vector<std::u16string> names;
+    std::vector<std::filesystem::path> files;
+    for (const ConversionEntry& entry : pEntries) {
+        names.push_back(entry.InstanceName.substr(0, entry.InstanceName.find(u'\0')));
+        files.push_back(entry.FileName);
+    }
+    ClassAssignment assigned = AssignClassNames(names, files, pRequest.Package);
+    for (const std::string& warning : assigned.Warnings) {
+        pReporter.Warn(warning);
+    }
+    return std::move(assigned.Classes);
+}
+
+MovieSummary Summarise(const Packer& pPacker, const std::vector<ConversionEntry>& pEntries,
+                       const std::vector<ImageClasses>& pClasses, std::uint64_t pFileBytes) {
     MovieSummary summary;
     summary.FileBytes = pFileBytes;
     summary.Compressed = pPacker.CompFlag();
@@ -48,16 +73,22 @@ MovieSummary Summarise(const Packer& pPacker, const std::vector<ConversionEntry>
     summary.Images.reserve(symbols.size());
     for (std::size_t i = 0; i < symbols.size(); ++i) {
         const std::u16string& name = pEntries[i].InstanceName;
-        summary.Images.push_back({pEntries[i].FileName, name.substr(0, name.find(u'\0')), symbols[i]});
+        summary.Images.push_back({pEntries[i].FileName, name.substr(0, name.find(u'\0')), symbols[i],
+                                  pClasses.empty() ? ImageClasses{} : pClasses[i]});
     }
     return summary;
 }
 
-// The SWC around the finished movie; the summary then tells the archive's
-// size, which is what the target holds.
+// The SWC around the finished movie: its catalog lists the classes in the
+// order of their DoABC tags (per image the sprite's, then the bitmap's). The
+// summary then tells the archive's size, which is what the target holds.
 void WriteLibrary(OutputStream& pOutput, const std::filesystem::path& pTarget, MovieSummary& pSummary,
                   const Bytes& pMovie) {
     std::vector<SwcScript> scripts;
+    for (const ImageSummary& image : pSummary.Images) {
+        scripts.push_back(SwcClassScript(image.Classes.Sprite, SwcClassKind::Sprite));
+        scripts.push_back(SwcClassScript(image.Classes.Bitmap, SwcClassKind::Bitmap));
+    }
     pSummary.FileBytes = WriteSwc(pOutput, TargetName(pTarget), SwcCatalog(scripts), pMovie);
 }
 
@@ -67,14 +98,17 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
     pReporter.UpdateStatusLabel("convert...");
     CheckOutputIsNoInput(pRequest.OutputPath, pEntries);
     CheckCount(pEntries);
+    // A library is how compilers reach classes: it always has them.
+    const bool library = IsLibraryPath(pRequest.OutputPath);
+    const std::vector<ImageClasses> classes = ClassesOf(pRequest, library, pEntries, pReporter);
     // The movie goes to the output's temporary file as it grows; the target
     // sees it only once it is whole (Commit), and any way out before that
     // removes the temporary file. A library's movie is zipped once whole, so
     // it is kept in memory until then.
     OutputStream output(pRequest.OutputPath, stop);
-    const bool library = IsLibraryPath(pRequest.OutputPath);
     MemorySink libraryMovie;
     Packer packer(pRequest.CompFlag, pRequest.Options, library ? static_cast<MovieSink&>(libraryMovie) : output);
+    packer.SetSmooth(pRequest.Smooth);
     // After a stop nothing more is reported and nothing written.
     std::size_t done = 0;
     bool completed = false;
@@ -108,12 +142,15 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
     if (!completed) {
         return ConversionResult::Stopped;
     }
+    if (pRequest.Classes || library) {
+        packer.AppendClasses(classes);
+    }
     const std::uint64_t fileBytes = packer.FinishStream();  // spends the job; its symbols' facts stay
     // A stop while a compressed movie was finished counts too.
     if (stop.stop_requested()) {
         return ConversionResult::Stopped;
     }
-    MovieSummary summary = Summarise(packer, pEntries, fileBytes);
+    MovieSummary summary = Summarise(packer, pEntries, classes, fileBytes);
     if (library) {
         WriteLibrary(output, pRequest.OutputPath, summary, std::move(libraryMovie).Take());
     }

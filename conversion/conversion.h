@@ -25,6 +25,12 @@ struct ConversionRequest {
     // and what is missing is encoded and kept; the movie is byte for byte the
     // one made without it. Not owned; may be null.
     BitmapCache* Cache = nullptr;
+    // Each image also gets its two ActionScript classes (class_names.h), in
+    // Package ("com.example.art"; "": top level), after the images; a later
+    // image whose class collides is renamed and reported through Warn.
+    bool Classes = false;
+    std::string Package = {};
+    bool Smooth = false;  // smoothed bitmap fills
 };
 
 // One list entry as the conversion sees it (FileName, InstanceName, its own
@@ -67,6 +73,7 @@ struct ImageSummary {
     std::filesystem::path FileName;
     std::u16string InstanceName;  // as stored: up to a first NUL
     SymbolFacts Symbol;
+    ImageClasses Classes = {};  // fully qualified; empty without classes
 };
 
 // What a completed conversion wrote, for a manifest: every image in movie
@@ -84,11 +91,10 @@ struct MovieSummary {
 bool IsLibraryPath(const std::filesystem::path& pOutput);
 
 // The whole road of one conversion: reports "convert...", refuses an output
-// that is one of the images and more images than a movie holds before any
-// image is read, packs every entry in order (progress after each), streaming
-// the movie to the output as it grows (OutputStream: by WriteOutputFile's
-// rules, visible at the target only once whole), reports "complete!!" and
-// progress 0. Memory stays that of the images in hand, whatever the length
+// that is one of the images, more images than a movie holds and a package
+// that is not one before any image is read, warns of colliding classes, packs every entry in order (progress after
+// each), streaming the movie to the output as it grows (OutputStream: by WriteOutputFile's rules, visible at the target
+// only once whole), reports "complete!!" and progress 0. Memory stays that of the images in hand, whatever the length
 // of the movie. Throws
 // veldrin::Error, naming the file, on any failure (an EntryError when an
 // entry failed or was refused); the output path is then left exactly as it

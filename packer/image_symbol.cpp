@@ -141,13 +141,14 @@ EncodedBitmap EncodeBitmap(const std::filesystem::path& pImageName, const Encodi
     }
 }
 
-ImageSymbol AssembleImageSymbol(const EncodedBitmap& pBitmap, std::u16string_view pInstanceName, const ImageIds& pIds) {
+ImageSymbol AssembleImageSymbol(const EncodedBitmap& pBitmap, std::u16string_view pInstanceName, const ImageIds& pIds,
+                                bool pSmooth) {
     const TagMaker& tags = TagMaker::Instance();
     ByteWriter symbol;
     symbol.Reserve(pBitmap.Body.size() + 128 + 3 * pInstanceName.size());
     symbol.Raw(tags.GetBitmapTag(pBitmap.Tag, pIds.Bitmap, pBitmap.Body));
     const std::size_t bitmapBytes = symbol.Size();
-    symbol.Raw(tags.GetDefineShape(pIds.Shape, pIds.Bitmap, pBitmap.Width, pBitmap.Height));
+    symbol.Raw(tags.GetDefineShape(pIds.Shape, pIds.Bitmap, pBitmap.Width, pBitmap.Height, pSmooth));
     symbol.Raw(tags.GetDefineSprite(pIds.Sprite, pIds.Shape, pIds.Depth));
     symbol.Raw(tags.GetPlaceObject2(pIds.Sprite, pIds.Depth, UpToNul(pInstanceName)));
     const std::size_t symbolBytes = symbol.Size();

@@ -99,7 +99,8 @@ void Packer::AddImageWithAlpha(const std::filesystem::path& pImageName, std::u16
     CheckRoomFor(pImageName);
     // The symbol is built whole before anything changes here, so a failure
     // leaves the sink and both counters as they were.
-    AppendImageSymbol(BuildImageSymbol(pImageName, pInstanceName, pOptions, NextImageIds(), std::move(pStop)));
+    const EncodedBitmap bitmap = EncodeBitmap(pImageName, pOptions, std::move(pStop));
+    AppendImageSymbol(AssembleImageSymbol(bitmap, pInstanceName, NextImageIds(), m_bSmooth));
 }
 
 void Packer::CheckNotSpent() const {
@@ -131,6 +132,17 @@ void Packer::AppendTags(std::span<const std::uint8_t> pTags, const SymbolFacts& 
     }
     m_iCount += kIdsPerImage;
     m_iDepth += 1;
+}
+
+void Packer::AppendClasses(std::span<const ImageClasses> pClasses) {
+    CheckNotSpent();
+    const Bytes tags = ClassTags(m_lstSymbols, pClasses);
+    try {
+        StreamAppended(tags);
+    } catch (...) {
+        m_bSpent = true;  // part of the tags may have reached the sink
+        throw;
+    }
 }
 
 std::uint64_t Packer::FinishStream() {

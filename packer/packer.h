@@ -13,6 +13,7 @@
 #include "encoder/byte_writer.h"
 #include "encoder/tag_code.h"
 #include "packer/encoding_options.h"
+#include "packer/image_classes.h"
 #include "packer/image_ids.h"
 #include "packer/movie_sink.h"
 
@@ -58,8 +59,10 @@ EncodedBitmap EncodeBitmap(const std::filesystem::path& pImageName, const Encodi
                            std::stop_token pStop = {});
 
 // The four tags of one image symbol (bitmap, shape, sprite, placement) with
-// the given ids, around an encoded bitmap.
-ImageSymbol AssembleImageSymbol(const EncodedBitmap& pBitmap, std::u16string_view pInstanceName, const ImageIds& pIds);
+// the given ids, around an encoded bitmap. pSmooth: the shape's fill is
+// smoothed when the host scales or turns the image.
+ImageSymbol AssembleImageSymbol(const EncodedBitmap& pBitmap, std::u16string_view pInstanceName, const ImageIds& pIds,
+                                bool pSmooth = false);
 
 // Both steps in one.
 ImageSymbol BuildImageSymbol(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
@@ -105,6 +108,13 @@ public:
     // The same for tags built elsewhere (tests, benchmarks): their facts hold
     // only the ids, the depth and the size.
     void AppendImageSymbol(const Bytes& pSymbol);
+    // Smoothed bitmap fills for the images appended from now on (off when
+    // the job is made).
+    void SetSmooth(bool pSmooth) { m_bSmooth = pSmooth; }
+    bool Smooth() const { return m_bSmooth; }
+    // The classes of every appended image (one entry each, in movie order),
+    // once, after the last image and before FinishStream (image_classes.h).
+    void AppendClasses(std::span<const ImageClasses> pClasses);
     // One entry per appended symbol, in movie order; kept when the job is finished.
     const std::vector<SymbolFacts>& Symbols() const { return m_lstSymbols; }
 
@@ -135,6 +145,7 @@ private:
     std::uint64_t m_iStreamed = 0;              // contents handed to the sink, before compression
     std::uint64_t m_iFileBytes = 0;             // what the sink has received
     bool m_bSpent = false;
+    bool m_bSmooth = false;
 };
 
 // What every movie holds whatever its images: the header, the prologue, and

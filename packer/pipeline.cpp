@@ -41,12 +41,12 @@ std::shared_ptr<const EncodedBitmap> Encoded(const std::filesystem::path& pFile,
 }
 
 // The one place where an entry's own encoding meets the packer's options.
-ImageSymbol SymbolOf(const ImageEntry& pEntry, const EncodingOptions& pOptions, const BitmapSource& pSource,
-                     const ImageIds& pIds, const std::stop_token& pStop) {
+ImageSymbol SymbolOf(const ImageEntry& pEntry, const EncodingOptions& pOptions, bool pSmooth,
+                     const BitmapSource& pSource, const ImageIds& pIds, const std::stop_token& pStop) {
     const std::shared_ptr<const EncodedBitmap> bitmap =
         pSource(pEntry.FileName, WithOwnEncoding(pOptions, pEntry.OwnEncoding), pStop);
     try {
-        return AssembleImageSymbol(*bitmap, pEntry.InstanceName, pIds);
+        return AssembleImageSymbol(*bitmap, pEntry.InstanceName, pIds, pSmooth);
     } catch (const std::bad_alloc&) {
         throw Error(pEntry.FileName.string() + ": not enough memory to convert this image");
     }
@@ -65,6 +65,7 @@ public:
         : m_entries(pEntries),
           m_stop(std::move(pStop)),
           m_options(pPacker.Options()),
+          m_bSmooth(pPacker.Smooth()),
           m_source(pSource),
           m_iFirstId(pPacker.Count()),
           m_iFirstDepth(pPacker.Depth()),
@@ -146,7 +147,7 @@ private:
         const ImageEntry& entry = m_entries[pIndex];
         const ImageIds ids = ImageIdsAt(m_iFirstId, m_iFirstDepth, pIndex);
         try {
-            return {SymbolOf(entry, m_options, m_source, ids, m_stop), nullptr};
+            return {SymbolOf(entry, m_options, m_bSmooth, m_source, ids, m_stop), nullptr};
         } catch (...) {
             return {ImageSymbol{}, std::current_exception()};
         }
@@ -155,6 +156,7 @@ private:
     std::span<const ImageEntry> m_entries;
     const std::stop_token m_stop;
     const EncodingOptions m_options;
+    const bool m_bSmooth;
     const BitmapSource& m_source;
     const std::int32_t m_iFirstId;
     const std::int32_t m_iFirstDepth;
@@ -176,7 +178,8 @@ bool AddInline(Packer& pPacker, std::span<const ImageEntry> pEntries,
                const BitmapSource& pSource) {
     for (std::size_t i = 0; i < pEntries.size(); ++i) {
         pPacker.CheckRoomFor(pEntries[i].FileName);
-        pPacker.AppendImageSymbol(SymbolOf(pEntries[i], pPacker.Options(), pSource, pPacker.NextImageIds(), pStop));
+        pPacker.AppendImageSymbol(
+            SymbolOf(pEntries[i], pPacker.Options(), pPacker.Smooth(), pSource, pPacker.NextImageIds(), pStop));
         if (!pAfterEach(i + 1)) {
             return false;
         }

@@ -12,8 +12,9 @@ declare -A groups=(
   [build]="make cmake ninja-build g++ pkg-config
            zlib1g-dev libpng-dev libturbojpeg0-dev libgif-dev liblcms2-dev libicu-dev libzip-dev
            qt6-base-dev libgl-dev"
-  # The suite, the movie read back by another parser, the window under Xvfb.
-  [test]="libgtest-dev libgmock-dev python3 python3-yaswfp xvfb xauth python3-xlib"
+  # The suite, the movie read back by another parser and compiled against by
+  # Haxe, the window under Xvfb.
+  [test]="libgtest-dev libgmock-dev python3 python3-yaswfp xvfb xauth python3-xlib haxe"
   [bench]="libbenchmark-dev time"
   # The .deb and its checks.
   [package]="dpkg-dev file lintian desktop-file-utils"

@@ -29,8 +29,15 @@ public:
             m_stop.request_stop();
         }
     }
+    void Warn(const std::string& pLine) override {
+        Events.push_back("warning: " + pLine);
+        if (m_bWarningsAreErrors) {
+            throw Error(pLine);
+        }
+    }
     std::stop_token StopToken() const override { return m_stop.get_token(); }
     std::vector<std::string> Events;
+    bool m_bWarningsAreErrors = false;  // as a strict front end takes them
 
 private:
     int m_iStopAfter;
@@ -236,6 +243,91 @@ TEST_F(Conversion, SummaryDescribesTheWrittenMovie) {
     EXPECT_EQ(Convert(Request("stopped.swf"), entries, stopping, untouched), ConversionResult::Stopped);
     EXPECT_TRUE(untouched.Images.empty());
     EXPECT_EQ(untouched.FileBytes, 0u);
+}
+
+}  // namespace
+}  // namespace veldrin
+
+namespace veldrin {
+namespace {
+
+using namespace veldrin::test;
+
+// The classes go after the last image, the movie otherwise the packing job's;
+// smoothing reaches every shape, for any number of jobs.
+TEST_F(Conversion, ClassesAndSmoothingAsThePackerWritesThem) {
+    const auto entries = Images(3);
+    const std::vector<ImageClasses> classes = {
+        {"art.Img0", "art.Img0BitmapData"}, {"art.Img1", "art.Img1BitmapData"}, {"art.Img2", "art.Img2BitmapData"}};
+    MemorySink sink;
+    Packer kept(true, 80, sink);
+    kept.SetSmooth(true);
+    ASSERT_TRUE(AddImages(kept, entries, 1, [](std::size_t) { return true; }));
+    kept.AppendClasses(classes);
+    kept.FinishStream();
+    const Bytes expected = std::move(sink).Take();
+    for (unsigned jobs : {1u, 2u}) {
+        ConversionRequest request = Request("out.swf", jobs);
+        request.CompFlag = true;
+        request.Classes = true;
+        request.Package = "art";
+        request.Smooth = true;
+        RecordingReporter reporter;
+        MovieSummary summary;
+        Convert(request, entries, reporter, summary);
+        EXPECT_EQ(ReadFile(m_dir / "out.swf"), expected) << jobs << " jobs";
+        ASSERT_EQ(summary.Images.size(), 3u);
+        EXPECT_EQ(summary.Images[2].Classes, classes[2]);
+    }
+}
+
+TEST_F(Conversion, WithoutClassesTheSummaryHasNone) {
+    MovieSummary summary;
+    RecordingReporter reporter;
+    Convert(Request("out.swf"), Images(1), reporter, summary);
+    EXPECT_EQ(summary.Images.at(0).Classes, ImageClasses{});
+}
+
+// Before any image is read: the renamed class is warned of, and a front end
+// that takes warnings for errors gets nothing written.
+TEST_F(Conversion, ClassCollisionsAreWarnedBeforeAnyImage) {
+    auto entries = Images(2);
+    entries[1].InstanceName = u"IMG0";
+    entries[0].InstanceName = u"iMG0";
+    ConversionRequest request = Request("out.swf");
+    request.Classes = true;
+    const std::string warning = "warning: " + entries[1].FileName.string() + ": class IMG0 is already " +
+                                entries[0].FileName.string() + "'s; this image's class is IMG02";
+    RecordingReporter reporter;
+    MovieSummary summary;
+    Convert(request, entries, reporter, summary);
+    EXPECT_EQ(reporter.Events, (std::vector<std::string>{"convert...", warning, "1", "2", "complete!!", "0"}));
+    EXPECT_EQ(summary.Images.at(1).Classes.Sprite, "IMG02");
+
+    RecordingReporter strict;
+    strict.m_bWarningsAreErrors = true;
+    request.OutputPath = m_dir / "strict.swf";
+    const std::size_t files = FileCount();
+    EXPECT_THROW(Convert(request, entries, strict), Error);
+    EXPECT_EQ(strict.Events, (std::vector<std::string>{"convert...", warning}));
+    EXPECT_EQ(FileCount(), files);
+}
+
+TEST_F(Conversion, ABadPackageIsRefusedBeforeAnyImage) {
+    const auto entries = Images(1);
+    ConversionRequest request = Request("out.swf");
+    request.Classes = true;
+    request.Package = "art.Pics";
+    RecordingReporter reporter;
+    const std::size_t files = FileCount();
+    try {
+        Convert(request, entries, reporter);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("part \"Pics\" of package art.Pics"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(reporter.Events, (std::vector<std::string>{"convert..."}));
+    EXPECT_EQ(FileCount(), files);
 }
 
 }  // namespace

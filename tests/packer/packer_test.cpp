@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -142,6 +143,35 @@ TEST(ImageIds, RoomLeftInSixteenBits) {
         EXPECT_EQ(RoomForImages(nextId), room) << nextId;
     }
     EXPECT_EQ(kMaxImages, 21845);
+}
+
+}  // namespace
+}  // namespace veldrin
+
+namespace veldrin {
+namespace {
+
+// One class pair per appended image, once, before the movie's end.
+TEST(PackerClasses, OnePairPerImageBeforeTheEnd) {
+    MemorySink sink;
+    Packer packer(false, 80, sink);
+    packer.AppendImageSymbol(Bytes{});
+    const std::vector<ImageClasses> none;
+    EXPECT_THROW(packer.AppendClasses(none), std::logic_error);
+    const std::vector<ImageClasses> one = {{"A", "ABitmapData"}};
+    packer.AppendClasses(one);
+    packer.FinishStream();
+    EXPECT_THROW(packer.AppendClasses(one), std::logic_error);
+    const Bytes movie = std::move(sink).Take();
+    const Bytes tags = ClassTags(packer.Symbols(), one);
+    ASSERT_GT(movie.size(), tags.size() + 4);
+    EXPECT_TRUE(std::equal(tags.begin(), tags.end(), movie.end() - 4 - static_cast<long>(tags.size())))
+        << "just before ShowFrame and End";
+}
+
+TEST(PackerClasses, ScriptNamesUseSlashes) {
+    EXPECT_EQ(ClassScriptName("com.example.art.Logo"), "com/example/art/Logo");
+    EXPECT_EQ(ClassScriptName("Logo"), "Logo");
 }
 
 }  // namespace

@@ -228,7 +228,7 @@ void MainWindow::UpdatePreview() {
         return;
     }
     const ResourceItem& item = m_listResourceItems.Items()[static_cast<std::size_t>(row)];
-    const ImageClassNames* classes = m_model->ClassesOf(static_cast<std::size_t>(row));
+    const ImageClasses* classes = m_model->ClassesOf(static_cast<std::size_t>(row));
     previewPane->SetClasses(classes != nullptr ? QString::fromStdString(classes->Sprite + ", " + classes->Bitmap)
                                                : QString());
     previewPane->Show(item.FileName(), item.InstanceName(), WithOwnEncoding(CurrentOptions(), item.EncodingOverride()));

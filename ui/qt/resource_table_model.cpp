@@ -5,7 +5,6 @@
 #include <QMimeData>
 #include <QStyle>
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <iterator>
@@ -253,14 +252,14 @@ void ResourceTableModel::SetClasses(bool pOn, const std::string& pPackage) {
     }
 }
 
-const ImageClassNames* ResourceTableModel::ClassesOf(std::size_t pRow) const {
+const ImageClasses* ResourceTableModel::ClassesOf(std::size_t pRow) const {
     return pRow < m_classes.size() ? &m_classes[pRow] : nullptr;
 }
 
 // The conversion's own rule, over the list as it is: what the Class column
 // shows is what the movie will hold.
 bool ResourceTableModel::MakeClasses() {
-    std::vector<ImageClassNames> classes;
+    std::vector<ImageClasses> classes;
     std::vector<std::string> marks;
     if (m_bClasses && m_list != nullptr) {
         std::vector<std::u16string> names;
@@ -278,11 +277,7 @@ bool ResourceTableModel::MakeClasses() {
             }
         }
     }
-    const bool changed = marks != m_classMarks || classes.size() != m_classes.size() ||
-                         !std::equal(classes.begin(), classes.end(), m_classes.begin(),
-                                     [](const ImageClassNames& a, const ImageClassNames& b) {
-                                         return a.Sprite == b.Sprite && a.Bitmap == b.Bitmap;
-                                     });
+    const bool changed = marks != m_classMarks || classes != m_classes;
     m_classes = std::move(classes);
     m_classMarks = std::move(marks);
     return changed;

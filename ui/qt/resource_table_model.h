@@ -68,7 +68,7 @@ public:
     // row has it marked as a repeated name is.
     void SetClasses(bool pOn, const std::string& pPackage);
     // The row's two classes while classes are on; null otherwise.
-    const ImageClassNames* ClassesOf(std::size_t pRow) const;
+    const ImageClasses* ClassesOf(std::size_t pRow) const;
     // Lets go of the list and the facts for good, showing no rows: for an
     // owner that goes before its views do (an open name editor then commits
     // to nothing).
@@ -119,7 +119,7 @@ private:
     Encoding m_defaultEncoding = Encoding::Jpeg;
     bool m_bClasses = false;
     std::string m_package;
-    std::vector<ImageClassNames> m_classes;  // one per row while classes are on
+    std::vector<ImageClasses> m_classes;  // one per row while classes are on
     std::vector<std::string> m_classMarks;   // why a row's class was renamed; empty when it was not
 };
 
