@@ -119,8 +119,8 @@ private:
     Encoding m_defaultEncoding = Encoding::Jpeg;
     bool m_bClasses = false;
     std::string m_package;
-    std::vector<ImageClasses> m_classes;  // one per row while classes are on
-    std::vector<std::string> m_classMarks;   // why a row's class was renamed; empty when it was not
+    std::vector<ImageClasses> m_classes;    // one per row while classes are on
+    std::vector<std::string> m_classMarks;  // why a row's class was renamed; empty when it was not
 };
 
 }  // namespace veldrin
