@@ -3,12 +3,32 @@
 #include <QAbstractButton>
 #include <QSignalSpy>
 
+#include <zlib.h>
+
 #include "swf_tags.h"
 #include "ui/qt/resource_table_model.h"
 #include "window_fixture.h"
 
 namespace veldrin::testing_qt {
 namespace {
+
+using test::Le;
+
+// The first file of a zip, inflated: a library's catalog.
+std::string FirstZipFile(const std::vector<unsigned char>& pZip) {
+    const std::size_t stored = Le(pZip, 18, 4);
+    const std::size_t at = 30 + Le(pZip, 26, 2) + Le(pZip, 28, 2);
+    std::string out(Le(pZip, 22, 4), '\0');
+    z_stream zs{};
+    inflateInit2(&zs, -15);
+    zs.next_in = const_cast<Bytef*>(pZip.data() + at);
+    zs.avail_in = static_cast<uInt>(stored);
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    const int status = inflate(&zs, Z_FINISH);
+    inflateEnd(&zs);
+    return status == Z_STREAM_END ? out : std::string();
+}
 
 class ClassesTest : public WindowTest {
 protected:
@@ -115,6 +135,27 @@ TEST_F(ClassesTest, ConvertingToALibraryWritesTheZipWithTheClasses) {
     EXPECT_EQ(std::string(swc.begin() + 30, swc.begin() + 41), "catalog.xml") << "the catalog first";
     const std::string bytes(swc.begin(), swc.end());
     EXPECT_NE(bytes.find("library.swf"), std::string::npos);
+    const std::string catalog = FirstZipFile(swc);
+    for (const char* script :
+         {"com/example/art/BtnPlay", "com/example/art/BtnPlayBitmapData", "com/example/art/BtnPlay2",
+          "com/example/art/BtnPlay2BitmapData", "com/example/art/LogoBitmapData"}) {
+        EXPECT_NE(catalog.find("<script name=\"" + std::string(script) + "\""), std::string::npos) << script;
+    }
+}
+
+// Smoothing reaches the movie: every bitmap fill is the smoothed clipped kind.
+TEST_F(ClassesTest, SmoothWhenScaledSmoothsEveryFillOfTheMovie) {
+    Control<QCheckBox>("smoothBox")->click();
+    ASSERT_TRUE(Convert("smooth.swf"));
+    const std::vector<unsigned char> movie = ReadAll(m_out.Path() / "smooth.swf");
+    int shapes = 0;
+    for (const test::Tag& tag : test::SplitTags(std::vector<std::uint8_t>(movie.begin(), movie.end()), 8 + 45)) {
+        if (tag.Code == 2) {  // DefineShape: id, bounds (9 bytes here), one fill style: its kind
+            ++shapes;
+            EXPECT_EQ(tag.Body.at(2 + 9 + 1), 0x41);
+        }
+    }
+    EXPECT_EQ(shapes, 3);
 }
 
 TEST_F(ClassesTest, APackageThatIsNoneStopsConvertAtTheField) {
