@@ -1,5 +1,6 @@
 #include "conversion/conversion.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <span>
@@ -12,6 +13,7 @@
 #include "packer/image_ids.h"
 #include "packer/output_file.h"
 #include "packer/packer.h"
+#include "packer/swc_archive.h"
 
 namespace veldrin {
 
@@ -56,9 +58,9 @@ void CheckCount(const std::vector<ConversionEntry>& pEntries) {
 
 // The classes of every entry, collisions warned of (a reporter that takes
 // warnings for errors throws, before anything is written).
-std::vector<ImageClasses> ClassesOf(const ConversionRequest& pRequest, const std::vector<ConversionEntry>& pEntries,
-                                    ConversionReporter& pReporter) {
-    if (!pRequest.Classes) {
+std::vector<ImageClasses> ClassesOf(const ConversionRequest& pRequest, bool pLibrary,
+                                    const std::vector<ConversionEntry>& pEntries, ConversionReporter& pReporter) {
+    if (!pRequest.Classes && !pLibrary) {
         return {};
     }
     if (const std::optional<std::string> problem = PackageProblem(pRequest.Package)) {
@@ -92,23 +94,40 @@ MovieSummary Summarise(const Packer& pPacker, const std::vector<ConversionEntry>
     return summary;
 }
 
+// The SWC around the finished movie: its catalog lists the classes in the
+// order of their DoABC tags (per image the sprite's, then the bitmap's). The
+// summary then tells the archive's size, which is what the target holds.
+void WriteLibrary(OutputStream& pOutput, const std::filesystem::path& pTarget, MovieSummary& pSummary,
+                  const Bytes& pMovie) {
+    std::vector<SwcScript> scripts;
+    for (const ImageSummary& image : pSummary.Images) {
+        scripts.push_back(SwcClassScript(image.Classes.Sprite, SwcClassKind::Sprite));
+        scripts.push_back(SwcClassScript(image.Classes.Bitmap, SwcClassKind::Bitmap));
+    }
+    pSummary.FileBytes = WriteSwc(pOutput, TargetName(pTarget), SwcCatalog(scripts), pMovie);
+}
+
 ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vector<ConversionEntry>& pEntries,
                                ConversionReporter& pReporter, MovieSummary& pSummary) {
     const std::stop_token stop = pReporter.StopToken();
     pReporter.UpdateStatusLabel("convert...");
     CheckOutputs(pRequest, pEntries);
     CheckCount(pEntries);
-    const std::vector<ImageClasses> classes = ClassesOf(pRequest, pEntries, pReporter);
+    // A library is how compilers reach classes: it always has them.
+    const bool library = IsLibraryPath(pRequest.OutputPath);
+    const std::vector<ImageClasses> classes = ClassesOf(pRequest, library, pEntries, pReporter);
     // The movie goes to the output's temporary file as it grows; the target
     // sees it only once it is whole (Commit), and any way out before that
     // removes the temporary file. The companion's is made now too, so that a
-    // target it cannot have is known before any image is read.
+    // target it cannot have is known before any image is read. A library's
+    // movie is zipped once whole, so it is kept in memory until then.
     OutputStream output(pRequest.OutputPath, stop);
     std::optional<OutputStream> companion;
     if (pRequest.Companion) {
         companion.emplace(pRequest.Companion->Path, stop);
     }
-    Packer packer(pRequest.CompFlag, pRequest.Options, output);
+    MemorySink libraryMovie;
+    Packer packer(pRequest.CompFlag, pRequest.Options, library ? static_cast<MovieSink&>(libraryMovie) : output);
     packer.SetSmooth(pRequest.Smooth);
     // After a stop nothing more is reported and nothing written.
     std::size_t done = 0;
@@ -143,7 +162,7 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
     if (!completed) {
         return ConversionResult::Stopped;
     }
-    if (pRequest.Classes) {
+    if (pRequest.Classes || library) {
         packer.AppendClasses(classes);
     }
     const std::uint64_t fileBytes = packer.FinishStream();  // spends the job; its symbols' facts stay
@@ -152,6 +171,9 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
         return ConversionResult::Stopped;
     }
     MovieSummary summary = Summarise(packer, pEntries, classes, fileBytes);
+    if (library) {
+        WriteLibrary(output, pRequest.OutputPath, summary, std::move(libraryMovie).Take());
+    }
     if (companion) {
         const std::string content = pRequest.Companion->Content(summary);
         companion->Append(std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
@@ -166,6 +188,13 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
 }
 
 }  // namespace
+
+bool IsLibraryPath(const std::filesystem::path& pOutput) {
+    std::string extension = pOutput.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return extension == ".swc";
+}
 
 ConversionResult Convert(const ConversionRequest& pRequest, const std::vector<ConversionEntry>& pEntries,
                          ConversionReporter& pReporter) {

@@ -98,6 +98,12 @@ struct MovieSummary {
     bool Compressed = false;
 };
 
+// Whether pOutput names a SWC library rather than a movie: its extension is
+// ".swc", in any letter case. A library is a zip of the movie and its
+// catalog, written by the same rules as a movie, and its movie always holds
+// the images' classes, since a library is how compilers reach them.
+bool IsLibraryPath(const std::filesystem::path& pOutput);
+
 // The whole road of one conversion: reports "convert...", refuses an output
 // (the movie, its companion) that is one of the images or the other output,
 // more images than a movie holds and a package that is not one before any image is read, warns of colliding classes,

@@ -10,7 +10,7 @@ set -euo pipefail
 declare -A groups=(
   # The window and veldrin-pack.
   [build]="make cmake ninja-build g++ pkg-config
-           zlib1g-dev libpng-dev libturbojpeg0-dev libgif-dev liblcms2-dev libicu-dev
+           zlib1g-dev libpng-dev libturbojpeg0-dev libgif-dev liblcms2-dev libicu-dev libzip-dev
            qt6-base-dev libgl-dev"
   # The suite, the movie read back by another parser and compiled against by
   # Haxe, the window under Xvfb.

@@ -3,7 +3,7 @@
 -swf-lib reads the classes of the movie's code and their constructors. The
 README's Haxe program must compile against a top-level library; a program
 that builds every class with its types must compile against a library with
-classes at top level and one with a package; a class that is not there and
+classes at top level and one with a package, each as a movie and as a SWC; a class that is not there and
 a class of the wrong kind must fail to compile, which shows the check is real.
 Exit status 77 (skipped) when haxe is not installed."""
 import os
@@ -72,7 +72,11 @@ def main():
             shutil.copyfile(os.path.join(corpus, source), os.path.join(art, name))
         top = os.path.join(work, "top.swf")
         packaged = os.path.join(work, "packaged.swf")
-        for args in (["--classes", "-o", top, art], ["--package=com.example.art", "-c", "-o", packaged, art]):
+        # SWC libraries, which have the classes without being asked.
+        library = os.path.join(work, "lib.swc")
+        packaged_library = os.path.join(work, "packaged.swc")
+        for args in (["--classes", "-o", top, art], ["--package=com.example.art", "-c", "-o", packaged, art],
+                     ["-o", library, art], ["--package=com.example.art", "-c", "-o", packaged_library, art]):
             packed = run([pack] + args, work)
             if packed.returncode != 0:
                 print("veldrin-pack failed:", packed.stdout)
@@ -93,6 +97,12 @@ def main():
              False, "Not enough arguments"),
             ("PackagedClassNotAtTopLevel", wrong("var s:flash.display.MovieClip = new Logo();"), [packaged], False,
              "Type not found : Logo"),
+            ("EveryClassFromALibrary", every_class([]), [library], True, None),
+            ("EveryClassFromAPackagedLibrary",
+             every_class([f"com.example.art.{n}{k}" for n in ["Logo", "TwoWords", "Image09Start"]
+                          for k in ["", "BitmapData"]]), [packaged_library], True, None),
+            ("SpriteClassFromALibraryIsNoBitmapData", wrong("var b:flash.display.BitmapData = new Logo();"),
+             [library], False, "Logo should be flash.display.BitmapData"),
         ]
         for name, program, libs, compiles, named in rows:
             result = compile_main(os.path.join(work, name), program, libs)

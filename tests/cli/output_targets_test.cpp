@@ -218,6 +218,18 @@ Bytes ExpectedMovie(const Scene& pScene) {
 
 const Bytes kOld(3000, 'o');  // an old file, longer than the movie
 
+// The SWC library the two images make, written to an ordinary new file: a
+// library takes the movie's road to its target, so any target that gets one
+// gets these bytes.
+Bytes ExpectedLibrary(const Scene& pScene) {
+    const TempDir dir;
+    EXPECT_EQ(ConvertAndReport((dir / "lib.swc").string(), pScene.Inputs()), 0);
+    Bytes library = ReadFile(dir / "lib.swc");
+    EXPECT_TRUE(library.size() > 4 && library[0] == 'P' && library[1] == 'K' && library[2] == 3 && library[3] == 4)
+        << "a zip";
+    return library;
+}
+
 bool IsLinkTo(const path& pLink, const std::string& pTarget) {
     return std::filesystem::is_symlink(pLink) && std::filesystem::read_symlink(pLink) == pTarget;
 }
@@ -445,6 +457,94 @@ const TargetCase kTargets[] = {
              << pRun.Stderr;
          EXPECT_TRUE(IsLinkTo(pScene / "out.swf", "b.png"));
          EXPECT_EQ(pScene.Listing(), (Names{"a.png", "b.png", "out.swf"}));
+     }},
+    // A SWC library takes the same road.
+    {"LibraryReplacingAFile", Needs::Nothing,
+     [](Scene& pScene) {
+         WriteFile(pScene / "lib.swc", kOld);
+         ::chmod((pScene / "lib.swc").c_str(), 0640);
+         return (pScene / "lib.swc").string();
+     },
+     [](Scene& pScene, const Outcome& pRun, const Bytes&) {
+         EXPECT_EQ(pRun.Status, 0) << pRun.Stderr;
+         EXPECT_EQ(ReadFile(pScene / "lib.swc"), ExpectedLibrary(pScene));
+         EXPECT_EQ(ModeOf(pScene / "lib.swc") & 07777, 0640u);
+         EXPECT_EQ(pScene.Listing(), (Names{"a.png", "b.png", "lib.swc"}));
+     }},
+    {"LibraryThroughASymbolicLink", Needs::Nothing,
+     [](Scene& pScene) {
+         WriteFile(pScene / "real.swc", kOld);
+         std::filesystem::create_symlink("real.swc", pScene / "lib.swc");
+         return (pScene / "lib.swc").string();
+     },
+     [](Scene& pScene, const Outcome& pRun, const Bytes&) {
+         EXPECT_EQ(pRun.Status, 0) << pRun.Stderr;
+         EXPECT_TRUE(IsLinkTo(pScene / "lib.swc", "real.swc"));
+         EXPECT_EQ(ReadFile(pScene / "real.swc"), ExpectedLibrary(pScene));
+         EXPECT_EQ(pScene.Listing(), (Names{"a.png", "b.png", "lib.swc", "real.swc"}));
+     }},
+    {"LibraryNamingAFolder", Needs::Nothing,
+     [](Scene& pScene) {
+         std::filesystem::create_directory(pScene / "lib.swc");
+         return (pScene / "lib.swc").string();
+     },
+     [](Scene& pScene, const Outcome& pRun, const Bytes&) {
+         EXPECT_EQ(pRun.Status, 1);
+         EXPECT_NE(pRun.Stderr.find((pScene / "lib.swc").string() + ": cannot write: it is a folder"),
+                   std::string::npos)
+             << pRun.Stderr;
+         EXPECT_EQ(pScene.Listing(), (Names{"a.png", "b.png", "lib.swc"}));
+     }},
+    {"LibraryInAMissingFolder", Needs::Nothing, [](Scene& pScene) { return (pScene / "gone" / "lib.swc").string(); },
+     [](Scene& pScene, const Outcome& pRun, const Bytes&) {
+         EXPECT_EQ(pRun.Status, 1);
+         EXPECT_NE(pRun.Stderr.find((pScene / "gone" / "lib.swc").string() + ": cannot write: No such file"),
+                   std::string::npos)
+             << pRun.Stderr;
+         EXPECT_EQ(pScene.Listing(), (Names{"a.png", "b.png"}));
+     }},
+    {"LibraryOverAReadOnlyFile", Needs::NonRoot,
+     [](Scene& pScene) {
+         std::filesystem::create_directory(pScene / "mine");
+         ::chown((pScene / "mine").c_str(), pScene.Actor().Uid, pScene.Actor().Gid);
+         return pScene.OwnedFile("mine/lib.swc", kOld, 0444).string();
+     },
+     [](Scene& pScene, const Outcome& pRun, const Bytes&) {
+         const path file = pScene / "mine" / "lib.swc";
+         EXPECT_EQ(pRun.Status, 1);
+         EXPECT_NE(pRun.Stderr.find(file.string() + ": cannot write: Permission denied"), std::string::npos)
+             << pRun.Stderr;
+         EXPECT_EQ(ReadFile(file), kOld);
+         EXPECT_EQ(pScene.Listing(), (Names{"a.png", "b.png", "mine", "mine/lib.swc"}));
+     }},
+    {"LibraryOnAFullDevice", Needs::Root,
+     [](Scene& pScene) {
+         if (!MakeDevice(pScene / "full.swc", 7)) {
+             return std::string();
+         }
+         return (pScene / "full.swc").string();
+     },
+     [](Scene& pScene, const Outcome& pRun, const Bytes&) {
+         EXPECT_EQ(pRun.Status, 1);
+         EXPECT_NE(pRun.Stderr.find((pScene / "full.swc").string() + ": cannot write: No space left on device"),
+                   std::string::npos)
+             << pRun.Stderr;
+         EXPECT_TRUE(S_ISCHR(ModeOf(pScene / "full.swc")));
+         EXPECT_EQ(pScene.Listing(), (Names{"a.png", "b.png", "full.swc"}));
+     }},
+    {"LibraryLinkedToAnInput", Needs::Nothing,
+     [](Scene& pScene) {
+         std::filesystem::create_symlink("b.png", pScene / "lib.swc");
+         return (pScene / "lib.swc").string();
+     },
+     [](Scene& pScene, const Outcome& pRun, const Bytes&) {
+         EXPECT_EQ(pRun.Status, 1);
+         EXPECT_NE(pRun.Stderr.find((pScene / "lib.swc").string() + ": cannot write: it is the input image " +
+                                    (pScene / "b.png").string()),
+                   std::string::npos)
+             << pRun.Stderr;
+         EXPECT_TRUE(IsLinkTo(pScene / "lib.swc", "b.png"));
+         EXPECT_EQ(pScene.Listing(), (Names{"a.png", "b.png", "lib.swc"}));
      }},
 };
 

@@ -245,6 +245,21 @@ TEST_F(Conversion, SummaryDescribesTheWrittenMovie) {
     EXPECT_EQ(untouched.FileBytes, 0u);
 }
 
+// A library is asked for by the output's name alone, so that the command
+// line and the save dialog agree on it.
+TEST(IsLibraryPath, TheExtensionSwcInAnyCaseNamesALibrary) {
+    const struct {
+        const char* Path;
+        bool Library;
+    } rows[] = {
+        {"art.swc", true}, {"out/ART.SWC", true}, {"a.b.Swc", true}, {"art.swf", false},       {"art.swc.swf", false},
+        {"swc", false},    {".swc", false},       {"-", false},      {"art.swc/x.swf", false}, {"art.swcx", false},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(IsLibraryPath(row.Path), row.Library) << row.Path;
+    }
+}
+
 }  // namespace
 }  // namespace veldrin
 

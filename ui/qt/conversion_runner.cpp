@@ -42,6 +42,9 @@ void ConversionRunner::Start(const std::filesystem::path& pOutput, const WindowO
     request.OutputPath = pOutput;
     request.CompFlag = pOptions.Compress;
     request.Options = pOptions.Encoding;
+    request.Classes = pOptions.Classes;
+    request.Package = pOptions.Package;
+    request.Smooth = pOptions.Smooth;
     request.Cache = m_cache.get();  // what the preview and the sizes encoded is not encoded again
     auto worker = std::make_unique<ConversionWorker>(std::move(request), pList.Snapshot());
     ConversionWorker* started = worker.get();

@@ -14,7 +14,8 @@ namespace {
 // matching ignores letter case, so "*.png" lists "LOGO.PNG" too.
 const QString kImagesFilter = QStringLiteral("Images (*.png *.jpg *.jpeg *.gif) (*.png *.jpg *.jpeg *.gif)");
 const QString kPngFilter = QStringLiteral("Image file(*.png) (*.png)");
-const QString kSwfFilter = QStringLiteral("SWF file(*.swf) (*.swf)");
+const QString kSwfFilter = QStringLiteral("SWF movie (*.swf) (*.swf)");
+const QString kSwcFilter = QStringLiteral("SWC library (*.swc) (*.swc)");
 
 std::unique_ptr<QFileDialog> MakeDialog(QWidget* pParent, const QString& pTitle, const QStringList& pFilters) {
     auto dialog = std::make_unique<QFileDialog>(pParent, pTitle);
@@ -48,11 +49,20 @@ std::unique_ptr<QFileDialog> MakeOpenFileDialog(QWidget* pParent) {
 }
 
 std::unique_ptr<QFileDialog> MakeSaveFileDialog(QWidget* pParent, const QString& pProposed, const QString& pNote) {
-    auto dialog = MakeDialog(pParent, QStringLiteral("Save File"), {kSwfFilter});
+    auto dialog = MakeDialog(pParent, QStringLiteral("Save File"), {kSwfFilter, kSwcFilter});
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setDefaultSuffix(QStringLiteral("swf"));
     const QFileInfo proposed(pProposed);
+    const bool library = proposed.suffix().compare(QStringLiteral("swc"), Qt::CaseInsensitive) == 0;
+    dialog->selectNameFilter(library ? kSwcFilter : kSwfFilter);
+    dialog->setDefaultSuffix(library ? QStringLiteral("swc") : QStringLiteral("swf"));
+    // A bare name gets the extension of the kind chosen, not of the first
+    // one. The dialog tells the filter as it lists it, without its details.
+    QFileDialog* raw = dialog.get();
+    QObject::connect(raw, &QFileDialog::filterSelected, raw, [raw](const QString& pFilter) {
+        const bool swc = pFilter.endsWith(QStringLiteral("(*.swc)"));
+        raw->setDefaultSuffix(swc ? QStringLiteral("swc") : QStringLiteral("swf"));
+    });
     if (QFileInfo(pProposed).isAbsolute()) {
         dialog->setDirectory(proposed.absolutePath());
     }

@@ -14,10 +14,11 @@ namespace veldrin {
 // hand is taken whatever its extension.
 std::unique_ptr<QFileDialog> MakeOpenFileDialog(QWidget* pParent);
 
-// The Convert dialog: "Save File", listed as "SWF file(*.swf)"; a bare name
-// gets ".swf" and an existing file must be confirmed. Opens on pProposed: its
-// folder, its name filled in. pNote, when not empty, is shown above the
-// buttons: why the last output was refused.
+// The Convert dialog: "Save File", offering "SWF movie (*.swf)" and "SWC
+// library (*.swc)"; a bare name gets the chosen kind's extension and an
+// existing file must be confirmed. Opens on pProposed: its folder, its name
+// filled in, and its kind chosen (a ".swc" name: the library). pNote, when not
+// empty, is shown above the buttons: why the last output was refused.
 std::unique_ptr<QFileDialog> MakeSaveFileDialog(QWidget* pParent, const QString& pProposed, const QString& pNote = {});
 
 // Runs a dialog; the chosen paths, or none when it was cancelled.

@@ -193,7 +193,11 @@ void MainWindow::InitializeComponent() {
     listSplitter->setStretchFactor(1, 0);
     listSplitter->setCollapsible(0, false);
     listSplitter->setSizes({scale.Y(240), scale.Y(170)});
-    body->addWidget(listSplitter, 1);
+    auto* left = new QVBoxLayout;
+    left->setSpacing(scale.Y(2));
+    left->addWidget(listSplitter, 1);
+    left->addWidget(optionsPanel->ClassesRow());
+    body->addLayout(left, 1);
     body->addWidget(column);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -281,9 +285,18 @@ void MainWindow::OnOptionsChanged(const WindowOptions& pOptions) {
     QSettings settings;
     optionsPanel->Save(settings);  // at once: a crash later keeps them too
     m_model->SetDefaultEncoding(pOptions.Encoding.Mode);
+    ShowClasses(pOptions);
     UpdatePreview();
     m_facts->SetOptions(pOptions.Encoding);
     m_sizeTimer->start();
+}
+
+// The Class column while classes are asked for, in the package typed as
+// long as it is one.
+void MainWindow::ShowClasses(const WindowOptions& pOptions) {
+    const bool validPackage = optionsPanel->PackageProblemText().isEmpty();
+    m_model->SetClasses(pOptions.Classes, validPackage ? pOptions.Package : std::string());
+    imageTable->setColumnHidden(kClassColumn, !pOptions.Classes);
 }
 
 EncodingOptions MainWindow::CurrentOptions() const { return optionsPanel->Options().Encoding; }
@@ -302,6 +315,9 @@ void MainWindow::UpdatePreview() {
         return;
     }
     const ResourceItem& item = m_listResourceItems.Items()[static_cast<std::size_t>(row)];
+    const ImageClasses* classes = m_model->ClassesOf(static_cast<std::size_t>(row));
+    previewPane->SetClasses(classes != nullptr ? QString::fromStdString(classes->Sprite + ", " + classes->Bitmap)
+                                               : QString());
     previewPane->Show(item.FileName(), item.InstanceName(), WithOwnEncoding(CurrentOptions(), item.EncodingOverride()));
 }
 
@@ -506,6 +522,7 @@ void MainWindow::InitializeImageTable() {
         header->setSectionResizeMode(column, shown.Resize);
     }
     header->moveSection(header->visualIndex(kThumbnailColumn), 0);  // the picture first, as a file manager shows it
+    imageTable->setColumnHidden(kClassColumn, true);                // until classes are asked for
     for (QAction* action : {renameAction, removeAction, moveUpAction, moveDownAction}) {
         imageTable->addAction(action);
     }
@@ -715,6 +732,13 @@ void MainWindow::onConvert() {
         return;
     }
     RememberFolder("save", path);
+    // A library always has classes, so its package must be one as well.
+    if (const QString problem = optionsPanel->PackageProblemText();
+        !problem.isEmpty() && (optionsPanel->Options().Classes || IsLibraryPath(ToPath(path)))) {
+        statusArea->SetStatus(QStringLiteral("error: ") + problem);
+        optionsPanel->FocusPackage();
+        return;
+    }
     m_facts->ClearFailures();
     m_strOutputProblem.clear();
     m_failedFile.clear();

@@ -152,6 +152,7 @@ private:
     void MoveRows(const std::set<std::size_t>& pMoved);
     void ClearSortIndicator();
     void OnOptionsChanged(const WindowOptions& pOptions);
+    void ShowClasses(const WindowOptions& pOptions);
     void OnConversionFailed(const std::filesystem::path& pFile, const std::string& pMessage);
     void UpdateConversionActions(bool pRunning);
     EncodingOptions CurrentOptions() const;

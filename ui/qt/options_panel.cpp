@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
 #include <QSettings>
 #include <QSlider>
 #include <QStyle>
@@ -12,7 +14,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
+#include <string>
 
+#include "conversion/class_names.h"
 #include "ui/model/resource_list.h"
 #include "ui/qt/layout_scale.h"
 #include "ui/qt/named.h"
@@ -34,6 +39,9 @@ QVariant ControlValue(const QWidget* pControl) {
     }
     if (const auto* choice = qobject_cast<const QComboBox*>(pControl)) {
         return choice->currentText();
+    }
+    if (const auto* edit = qobject_cast<const QLineEdit*>(pControl)) {
+        return edit->text();
     }
     return {};
 }
@@ -66,6 +74,10 @@ bool SetControlValue(QWidget* pControl, const QVariant& pValue) {
         choice->setCurrentIndex(index);
         return true;
     }
+    if (auto* edit = qobject_cast<QLineEdit*>(pControl)) {
+        edit->setText(text);  // a package typed wrong is shown wrong, with its error
+        return true;
+    }
     return false;
 }
 
@@ -88,6 +100,7 @@ OptionsPanel::OptionsPanel(QWidget* pParent) : QWidget(pParent) {
     keepJpegBox->setContentsMargins(scale.X(5), 0, 0, 0);
     InitializeQuality();
     InitializeEncoding();
+    InitializeClasses();
     qualityValue->setText(QString::number(Options().Encoding.JpegQuality));
 
     auto* quality = new QHBoxLayout;
@@ -118,12 +131,21 @@ OptionsPanel::OptionsPanel(QWidget* pParent) : QWidget(pParent) {
     Remember("options/keepJpeg", keepJpegBox);
     Remember("options/quality", qualitySlider);
     Remember("options/encoding", encodingBox);
+    Remember("options/classes", classesBox);
+    Remember("options/package", packageEdit);
+    Remember("options/smooth", smoothBox);
 
     const auto changed = [this] { emit OptionsChanged(Options()); };
     connect(compressBox, &QCheckBox::toggled, this, changed);
     connect(keepJpegBox, &QCheckBox::toggled, this, changed);
     connect(qualitySlider, &QSlider::valueChanged, this, changed);
     connect(encodingBox, &QComboBox::currentIndexChanged, this, changed);
+    connect(classesBox, &QCheckBox::toggled, this, changed);
+    connect(packageEdit, &QLineEdit::textChanged, this, [this, changed] {
+        CheckPackage();
+        changed();
+    });
+    connect(smoothBox, &QCheckBox::toggled, this, changed);
 }
 
 void OptionsPanel::InitializeQuality() {
@@ -198,6 +220,63 @@ void OptionsPanel::RestoreDefaults() {
     }
 }
 
+// The class options' texts are too long for the column beside the list:
+// they stand in a row of their own, which the window puts under the list.
+void OptionsPanel::InitializeClasses() {
+    const LayoutScale scale(font());
+    classesRow = Named(new QWidget(this), "classesRow");
+    classesBox = Named(new QCheckBox(QStringLiteral("ActionScript classes"), classesRow), "classesBox");
+    classesBox->setToolTip(
+        QStringLiteral("Give every image two ActionScript 3 classes, named after its instance name:\n"
+                       "Logo (a MovieClip showing it) and LogoBitmapData (its pixels), so that\n"
+                       "compilers and getDefinition reach it by class. A SWC library always has them."));
+    packageLabel = Named(new QLabel(QStringLiteral("Package"), classesRow), "packageLabel");
+    packageEdit = Named(new QLineEdit(classesRow), "packageEdit");
+    packageEdit->setMinimumWidth(scale.X(70));
+    packageEdit->setPlaceholderText(QStringLiteral("top level"));
+    packageEdit->setToolTip(QStringLiteral("The classes' package, such as com.example.art; empty: the top level."));
+    packageLabel->setBuddy(packageEdit);
+    packageError = Named(new QLabel(classesRow), "packageError");
+    // It takes the room there is and never widens the window: the whole text is its tooltip.
+    packageError->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QPalette warning = packageError->palette();
+    warning.setColor(QPalette::WindowText, QColor(Qt::red).darker(130));
+    packageError->setPalette(warning);
+    packageError->hide();
+    smoothBox = Named(new QCheckBox(QStringLiteral("Smooth when scaled"), classesRow), "smoothBox");
+    smoothBox->setToolTip(
+        QStringLiteral("Filter the images when the movie that shows them scales or rotates them,\n"
+                       "instead of showing their pixels as blocks. At their own size nothing changes."));
+    auto* row = new QHBoxLayout(classesRow);
+    row->setContentsMargins(0, scale.Y(3), 0, 0);
+    row->setSpacing(scale.X(6));
+    row->addWidget(classesBox);
+    row->addSpacing(scale.X(6));
+    row->addWidget(packageLabel);
+    row->addWidget(packageEdit, 1);
+    row->addWidget(packageError, 2);
+    row->addSpacing(scale.X(6));
+    row->addWidget(smoothBox);
+}
+
+// Checked at every keystroke, so what is wrong shows while it is typed.
+void OptionsPanel::CheckPackage() {
+    const QString problem = PackageProblemText();
+    packageError->setText(problem);
+    packageError->setToolTip(problem);
+    packageError->setVisible(!problem.isEmpty());
+}
+
+QString OptionsPanel::PackageProblemText() const {
+    const std::optional<std::string> problem = PackageProblem(packageEdit->text().trimmed().toStdString());
+    return problem ? QString::fromStdString(*problem) : QString();
+}
+
+void OptionsPanel::FocusPackage() {
+    packageEdit->setFocus(Qt::OtherFocusReason);
+    packageEdit->selectAll();
+}
+
 WindowOptions OptionsPanel::Options() const {
     WindowOptions options;
     options.Compress = compressBox->isChecked();
@@ -205,11 +284,14 @@ WindowOptions OptionsPanel::Options() const {
     options.Encoding.JpegQuality = qualitySlider->value() * kQualityStep;
     const auto last = static_cast<int>(kEncodings.size()) - 1;
     options.Encoding.Mode = kEncodings[static_cast<std::size_t>(std::clamp(encodingBox->currentIndex(), 0, last))];
+    options.Classes = classesBox->isChecked();
+    options.Package = packageEdit->text().trimmed().toStdString();
+    options.Smooth = smoothBox->isChecked();
     return options;
 }
 
 QList<QWidget*> OptionsPanel::TabChain() const {
-    return {compressBox, keepJpegBox, qualitySlider, encodingBox, defaultsButton};
+    return {compressBox, keepJpegBox, qualitySlider, encodingBox, defaultsButton, classesBox, packageEdit, smoothBox};
 }
 
 }  // namespace veldrin

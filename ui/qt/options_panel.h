@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <vector>
+#include <string>
 
 #include "conversion/conversion.h"  // EncodingOptions
 
@@ -13,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QSettings;
+class QLineEdit;
 class QSlider;
 class QToolButton;
 
@@ -24,11 +26,16 @@ namespace veldrin {
 struct WindowOptions {
     EncodingOptions Encoding;
     bool Compress = false;
+    bool Classes = false;  // every image's two ActionScript classes (a SWC library has them anyway)
+    std::string Package;   // the classes' package as typed ("com.example.art"); empty: top level
+    bool Smooth = false;   // bitmaps filtered when the host scales or rotates them
     bool operator==(const WindowOptions&) const = default;
 };
 
-// The conversion options beside the list: "compress", the JPEG quality and
-// the encoding. The quality slider runs 0 to 10 and stands for tens of
+// The conversion options beside the list: "compress", the JPEG quality,
+// the encoding, and in a row of their own "ActionScript classes" with their
+// "Package" (checked as it is typed, what is wrong shown beside it) and
+// "Smooth when scaled". The quality slider runs 0 to 10 and stands for tens of
 // quality; that step is taken here alone, so every reader of the options
 // sees the quality itself. Any change of any control is told once, by
 // OptionsChanged, with every option as it is now.
@@ -39,8 +46,14 @@ public:
     explicit OptionsPanel(QWidget* pParent = nullptr);
 
     WindowOptions Options() const;
+    // What is wrong with the package typed, for a user; empty when nothing is.
+    QString PackageProblemText() const;
+    // Puts the focus in the package, for a Convert refused because of it.
+    void FocusPackage();
     // The controls that take the focus, in their tab order.
     QList<QWidget*> TabChain() const;
+    // The classes' options in one row, for the window to place under the list.
+    QWidget* ClassesRow() const { return classesRow; }
 
     // Every remembered control from pSettings (a value it does not hold, or
     // one the control cannot take, leaves the control at its default), and
@@ -59,6 +72,8 @@ private:
     void Remember(const char* pKey, QWidget* pControl);
     void InitializeQuality();
     void InitializeEncoding();
+    void InitializeClasses();
+    void CheckPackage();
 
     struct Remembered {
         QString Key;
@@ -75,6 +90,12 @@ private:
     QLabel* encodingLabel = nullptr;
     QComboBox* encodingBox = nullptr;
     QToolButton* defaultsButton = nullptr;
+    QWidget* classesRow = nullptr;
+    QCheckBox* classesBox = nullptr;
+    QLabel* packageLabel = nullptr;
+    QLineEdit* packageEdit = nullptr;
+    QLabel* packageError = nullptr;
+    QCheckBox* smoothBox = nullptr;
 };
 
 }  // namespace veldrin

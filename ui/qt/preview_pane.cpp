@@ -316,11 +316,7 @@ void PreviewPane::OnResult(std::uint64_t pGeneration, const QString& pFile, int 
         titleLabel->setText(name + QStringLiteral(": ") + pError);
         titleLabel->setToolTip(pError);
     } else {
-        titleLabel->setText(QStringLiteral("%1 · %2 × %3 · %4")
-                                .arg(name)
-                                .arg(m_images.Movie.width())
-                                .arg(m_images.Movie.height())
-                                .arg(StorageText()));
+        ShowFacts();
         titleLabel->setToolTip(pFile);
     }
     UpdateView();
@@ -355,6 +351,29 @@ void PreviewPane::RestoreState(const QSettings& pSettings) {
     whiteButton->setChecked(pSettings.value(QStringLiteral("preview/white"), false).toBool());
     actualButton->setChecked(pSettings.value(QStringLiteral("preview/actualSize"), false).toBool());
     differenceButton->setChecked(pSettings.value(QStringLiteral("preview/difference"), false).toBool());
+}
+
+void PreviewPane::SetClasses(const QString& pClasses) {
+    if (pClasses == m_strClasses) {
+        return;
+    }
+    m_strClasses = pClasses;
+    if (!m_bBusy && !m_images.Movie.isNull()) {
+        ShowFacts();
+    }
+}
+
+// The image's size, how it is stored and, with classes on, its classes.
+void PreviewPane::ShowFacts() {
+    QString facts = QStringLiteral("%1 · %2 × %3 · %4")
+                        .arg(QString::fromStdString(m_file.filename().string()))
+                        .arg(m_images.Movie.width())
+                        .arg(m_images.Movie.height())
+                        .arg(StorageText());
+    if (!m_strClasses.isEmpty()) {
+        facts += QStringLiteral(" · classes ") + m_strClasses;
+    }
+    titleLabel->setText(facts);
 }
 
 void PreviewPane::UpdateView() {

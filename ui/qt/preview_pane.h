@@ -80,6 +80,8 @@ public:
 
     // The image to show (an empty path: none) and how it is encoded.
     void Show(const std::filesystem::path& pFile, const std::u16string& pName, const EncodingOptions& pOptions);
+    // The image's classes for the facts line ("Logo, LogoBitmapData"); empty: none.
+    void SetClasses(const QString& pClasses);
 
     // How the picture is shown (over white, 1:1, the difference), kept between runs.
     void SaveState(QSettings& pSettings) const;
@@ -105,6 +107,7 @@ private:
                   const QString& pError);
     void UpdateView();
     QString StorageText() const;
+    void ShowFacts();
 
     std::shared_ptr<BitmapCache> m_cache;
     QThreadPool m_pool;
@@ -120,6 +123,7 @@ private:
     QString m_strShownFile;
     int m_iShownQuality = -1;
     EncodingOptions m_shownOptions;
+    QString m_strClasses;
 
     ElidedLabel* titleLabel = nullptr;
     QLabel* bytesLabel = nullptr;

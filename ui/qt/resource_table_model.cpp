@@ -29,6 +29,7 @@ constexpr std::array<TableColumn, kTableColumnCount> kTableColumns = {{
     {"W × H", 76, QHeaderView::Interactive, true},
     {"In movie", 72, QHeaderView::Interactive, true},
     {"Encoding", 84, QHeaderView::Interactive, false},
+    {"Class", 140, QHeaderView::Interactive, false},
 }};
 
 // Rows moved within the table, as their positions: "0,3,4".
@@ -107,6 +108,7 @@ bool ResourceTableModel::AddProblem(RowMark& pMark, std::size_t pRow) const {
 
 void ResourceTableModel::Rebuild() {
     std::vector<RowMark> marks = MakeMarks();
+    MakeClasses();
     beginResetModel();
     m_marks = std::move(marks);
     endResetModel();
@@ -121,6 +123,7 @@ void ResourceTableModel::RowsAppended() {
         return;
     }
     std::vector<RowMark> marks = MakeMarks();
+    MakeClasses();  // a new row's class depends on every row before it, not the other way
     beginInsertRows(QModelIndex(), static_cast<int>(from), static_cast<int>(marks.size() - 1));
     m_marks.insert(m_marks.end(), std::make_move_iterator(marks.begin() + static_cast<std::ptrdiff_t>(from)),
                    std::make_move_iterator(marks.end()));
@@ -218,6 +221,9 @@ void ResourceTableModel::Refresh() {
     }
     std::vector<RowMark> marks = MakeMarks();
     std::swap(m_marks, marks);
+    if (MakeClasses()) {
+        emit dataChanged(index(0, kClassColumn), index(rowCount() - 1, kClassColumn));
+    }
     const int last = columnCount() - 1;
     for (std::size_t row = 0; row < m_marks.size(); ++row) {
         if (m_marks[row].Kind != marks[row].Kind || m_marks[row].Text != marks[row].Text) {
@@ -248,6 +254,70 @@ void ResourceTableModel::EncodingsChanged() {
     }
 }
 
+void ResourceTableModel::SetClasses(bool pOn, const std::string& pPackage) {
+    if (pOn == m_bClasses && pPackage == m_package) {
+        return;
+    }
+    m_bClasses = pOn;
+    m_package = pPackage;
+    MakeClasses();
+    if (rowCount() > 0) {
+        emit dataChanged(index(0, kClassColumn), index(rowCount() - 1, kClassColumn));
+    }
+}
+
+const ImageClasses* ResourceTableModel::ClassesOf(std::size_t pRow) const {
+    return pRow < m_classes.size() ? &m_classes[pRow] : nullptr;
+}
+
+// The conversion's own rule, over the list as it is: what the Class column
+// shows is what the movie will hold.
+bool ResourceTableModel::MakeClasses() {
+    std::vector<ImageClasses> classes;
+    std::vector<std::string> marks;
+    if (m_bClasses && m_list != nullptr) {
+        std::vector<std::u16string> names;
+        std::vector<std::filesystem::path> files;
+        for (const ResourceItem& item : m_list->Items()) {
+            names.push_back(item.InstanceName());
+            files.push_back(item.FileName());
+        }
+        classes = AssignClassNames(names, files, m_package).Classes;
+        marks.resize(classes.size());
+        for (std::size_t row = 0; row < classes.size(); ++row) {
+            const std::string own = QualifiedClassName(m_package, ClassNameOf(names[row]));
+            if (classes[row].Sprite != own) {
+                marks[row] = "An earlier image has the class " + own + ": this one gets " + classes[row].Sprite;
+            }
+        }
+    }
+    const bool changed = marks != m_classMarks || classes != m_classes;
+    m_classes = std::move(classes);
+    m_classMarks = std::move(marks);
+    return changed;
+}
+
+QVariant ResourceTableModel::ClassData(int pRow, int pRole) const {
+    const auto row = static_cast<std::size_t>(pRow);
+    if (row >= m_classes.size()) {
+        return {};
+    }
+    const bool renamed = !m_classMarks[row].empty();
+    switch (pRole) {
+    case Qt::DisplayRole:
+        return QString::fromStdString(m_classes[row].Sprite);
+    case Qt::DecorationRole:
+        return renamed ? MarkIcon(MarkKind::SameName) : QVariant();
+    case Qt::ToolTipRole:
+        return QString::fromStdString(renamed ? m_classMarks[row]
+                                              : m_classes[row].Sprite + " and " + m_classes[row].Bitmap);
+    case Qt::TextAlignmentRole:
+        return Alignment(kClassColumn);
+    default:
+        return {};
+    }
+}
+
 QString ResourceTableModel::Text(int pRow, int pColumn) const {
     return QString::fromStdString(m_list->RowText(static_cast<std::size_t>(pRow), static_cast<std::size_t>(pColumn)));
 }
@@ -267,6 +337,9 @@ QVariant ResourceTableModel::data(const QModelIndex& pIndex, int pRole) const {
     }
     if (pIndex.column() == kEncodingColumn) {
         return EncodingData(pIndex.row(), pRole);
+    }
+    if (pIndex.column() == kClassColumn) {
+        return ClassData(pIndex.row(), pRole);
     }
     if (pIndex.column() >= kThumbnailColumn) {
         return pRole == Qt::TextAlignmentRole ? Alignment(pIndex.column())

@@ -7,8 +7,10 @@
 #include <cstddef>
 #include <filesystem>
 #include <set>
+#include <string>
 #include <vector>
 
+#include "conversion/class_names.h"
 #include "ui/model/resource_list.h"
 
 class QMimeData;
@@ -23,7 +25,8 @@ inline constexpr int kThumbnailColumn = static_cast<int>(kColumnCount);
 inline constexpr int kDimensionsColumn = kThumbnailColumn + 1;
 inline constexpr int kInMovieColumn = kThumbnailColumn + 2;
 inline constexpr int kEncodingColumn = kThumbnailColumn + 3;
-inline constexpr int kTableColumnCount = kThumbnailColumn + 4;
+inline constexpr int kClassColumn = kThumbnailColumn + 4;  // shown while classes are asked for
+inline constexpr int kTableColumnCount = kThumbnailColumn + 5;
 
 // How the table shows one column: the one place that lists them.
 struct TableColumn {
@@ -60,6 +63,12 @@ public:
     void SetDefaultEncoding(Encoding pEncoding);
     // Rows' own encodings changed: the Encoding cells are shown afresh.
     void EncodingsChanged();
+    // Whether the images get classes, and in which package: the Class column
+    // then shows each row's sprite class, a class renamed because an earlier
+    // row has it marked as a repeated name is.
+    void SetClasses(bool pOn, const std::string& pPackage);
+    // The row's two classes while classes are on; null otherwise.
+    const ImageClasses* ClassesOf(std::size_t pRow) const;
     // Lets go of the list and the facts for good, showing no rows: for an
     // owner that goes before its views do (an open name editor then commits
     // to nothing).
@@ -99,6 +108,9 @@ private:
     QVariant FactsData(int pRow, int pColumn, int pRole) const;
     QVariant EncodingData(int pRow, int pRole) const;
     QString EncodingText(int pRow, Encoding pEncoding) const;
+    QVariant ClassData(int pRow, int pRole) const;
+    // Assigns the classes afresh; true when any row's changed.
+    bool MakeClasses();
     void OnFileUpdated(const QString& pFile);
     void OnDecodeFailed(const QString& pFile);
 
@@ -106,6 +118,10 @@ private:
     FileFacts* m_facts;
     std::vector<RowMark> m_marks;
     Encoding m_defaultEncoding = Encoding::Jpeg;
+    bool m_bClasses = false;
+    std::string m_package;
+    std::vector<ImageClasses> m_classes;    // one per row while classes are on
+    std::vector<std::string> m_classMarks;  // why a row's class was renamed; empty when it was not
 };
 
 }  // namespace veldrin

@@ -32,7 +32,7 @@ protected:
         AddThroughDialog(files);
     }
 
-    int EncodingColumn() { return List()->model()->columnCount() - 1; }
+    int EncodingColumn() { return kEncodingColumn; }
 
     // Right-click on the selected rows, then a choice from the menu that opens.
     void ChooseForSelected(const char* pAction) {

@@ -270,7 +270,7 @@ TEST_F(MainWindowTest, MenusCarryTheirAccessKeysAndShortcuts) {
 TEST_F(MainWindowTest, TabOrderFollowsTheDesign) {
     Texts order;
     QWidget* widget = List();
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < 12; ++i) {
         order.push_back(widget->objectName().toStdString());
         widget = widget->nextInFocusChain();
         while (widget->focusPolicy() == Qt::NoFocus || widget->objectName().isEmpty()) {
@@ -278,7 +278,8 @@ TEST_F(MainWindowTest, TabOrderFollowsTheDesign) {
         }
     }
     EXPECT_EQ(order, (Texts{"imageTable", "addButton", "removeButton", "compressBox", "keepJpegBox", "qualitySlider",
-                            "encodingBox", "restoreDefaultsButton", "convertButton"}));
+                            "encodingBox", "restoreDefaultsButton", "classesBox", "packageEdit", "smoothBox",
+                            "convertButton"}));
 }
 
 TEST_F(MainWindowTest, ListIsADetailsViewTheUserCanReorderButNotSort) {
@@ -668,12 +669,30 @@ TEST(FileDialogTest, SaveDialogAppendsSwfConfirmsOverwritingAndOpensOnTheProposa
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
     EXPECT_EQ(dialog->defaultSuffix(), "swf");
     EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
-    EXPECT_EQ(FilterTexts(*dialog), QStringList{"SWF file(*.swf)"});
+    EXPECT_EQ(FilterTexts(*dialog), (QStringList{"SWF movie (*.swf)", "SWC library (*.swc)"}));
     EXPECT_EQ(dialog->findChild<QLineEdit*>("fileNameEdit")->text(), "library.swf");
     TempDir dir;
     const auto again = MakeSaveFileDialog(nullptr, dir.Q("movie.swf"));
     EXPECT_EQ(again->directory().absolutePath(), QString::fromStdString(dir.Path().string()));
     EXPECT_EQ(again->findChild<QLineEdit*>("fileNameEdit")->text(), "movie.swf");
+}
+
+// Choosing the library in the list of kinds makes a bare name a ".swc", and
+// back; a proposal that is a library opens with the library chosen.
+TEST(FileDialogTest, SaveDialogGivesABareNameTheExtensionOfTheKindChosen) {
+    const auto dialog = MakeSaveFileDialog(nullptr, "library.swf");
+    auto* kinds = dialog->findChild<QComboBox*>("fileTypeCombo");
+    ASSERT_NE(kinds, nullptr);
+    QTest::keyClick(kinds, Qt::Key_Down);
+    EXPECT_EQ(dialog->selectedNameFilter(), "SWC library (*.swc)");
+    EXPECT_EQ(dialog->defaultSuffix(), "swc");
+    QTest::keyClick(kinds, Qt::Key_Up);
+    EXPECT_EQ(dialog->defaultSuffix(), "swf");
+
+    const auto library = MakeSaveFileDialog(nullptr, "art.SWC");
+    EXPECT_EQ(library->selectedNameFilter(), "SWC library (*.swc)");
+    EXPECT_EQ(library->defaultSuffix(), "swc");
+    EXPECT_EQ(library->findChild<QLineEdit*>("fileNameEdit")->text(), "art.SWC");
 }
 
 // A long selection comes in slices while the window keeps answering: every
