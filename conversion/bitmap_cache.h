@@ -33,7 +33,9 @@ BitmapKey CurrentBitmapKey(const std::filesystem::path& pFile, const EncodingOpt
 // the least recently used go first. Safe to use from any thread.
 class BitmapCache {
 public:
-    static constexpr std::size_t kDefaultBound = std::size_t{256} << 20;
+    // With the window's thumbnails and Qt's own, this keeps a window of 500
+    // photos under 300 MB once they are sized.
+    static constexpr std::size_t kDefaultBound = std::size_t{192} << 20;
 
     explicit BitmapCache(std::size_t pByteBound = kDefaultBound);
     BitmapCache(const BitmapCache&) = delete;
