@@ -29,9 +29,11 @@ void CheckOutputIsNoInput(const std::filesystem::path& pOutput, const std::vecto
     }
 }
 
-// The list's length is known before any image is read; the first image past
-// what the 16-bit ids allow is named, as adding it would.
-void CheckCount(const std::vector<ConversionEntry>& pEntries) {
+// The id budget, as far as it is known before any image is read: every
+// image takes at least a still image's ids, so the first image past what the
+// 16-bit ids allow is named, as adding it would. An animation's further ids
+// are checked when it is read, before any of it is written.
+void CheckIdBudget(const std::vector<ConversionEntry>& pEntries) {
     constexpr std::size_t room = RoomForImages(kFirstId);
     if (pEntries.size() > room) {
         throw EntryError(TooManyImagesMessage(pEntries[room].FileName), room);
@@ -56,7 +58,7 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
     const std::stop_token stop = pReporter.StopToken();
     pReporter.UpdateStatusLabel("convert...");
     CheckOutputIsNoInput(pRequest.OutputPath, pEntries);
-    CheckCount(pEntries);
+    CheckIdBudget(pEntries);
     // The movie goes to the output's temporary file as it grows; the target
     // sees it only once it is whole (Commit), and any way out before that
     // removes the temporary file.
