@@ -41,6 +41,8 @@ std::string UsageText() {
         "% over JPEG)\n"
         "      --keep-jpeg          store baseline JPEG files as they are (metadata\n"
         "                           dropped); others are encoded, with a warning\n"
+        "      --animate            an animated GIF becomes a sprite of all its frames\n"
+        "                           (at 15 frames per second); else its first frame\n"
         "  -j, --jobs=N             images prepared at once (default: one per core)\n"
         "  -T, --files-from=LIST    read images from LIST ('-': standard input), one per\n"
         "                           line; a line NAME<TAB>PATH also gives the name\n"
@@ -67,7 +69,7 @@ const std::string& Usage() {
 
 namespace {
 
-enum LongOnly : int { kManifest = 1000, kStrict, kQuiet, kJson, kEncoding, kKeepJpeg };
+enum LongOnly : int { kManifest = 1000, kStrict, kQuiet, kJson, kEncoding, kKeepJpeg, kAnimate };
 
 const option kLongOptions[] = {
     {"output", required_argument, nullptr, 'o'},
@@ -75,6 +77,7 @@ const option kLongOptions[] = {
     {"quality", required_argument, nullptr, 'q'},
     {"encoding", required_argument, nullptr, kEncoding},
     {"keep-jpeg", no_argument, nullptr, kKeepJpeg},
+    {"animate", no_argument, nullptr, kAnimate},
     {"jobs", required_argument, nullptr, 'j'},
     {"files-from", required_argument, nullptr, 'T'},
     {"null", no_argument, nullptr, '0'},
@@ -229,6 +232,9 @@ private:
             break;
         case kKeepJpeg:
             o.Request.Options.KeepJpeg = true;
+            break;
+        case kAnimate:
+            o.Request.Options.Animate = true;
             break;
         case 'j':
             o.Request.Jobs = static_cast<unsigned>(ParseNumber(spelling, optarg, 1, 256));
