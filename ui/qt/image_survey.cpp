@@ -295,16 +295,23 @@ void ImageSurvey::StartSize(const QString& pKey, const Entry& pEntry) {
                 return;
             }
             std::size_t bytes = 0;
+            std::uint32_t frames = 1;
             try {
-                const auto bitmap = cache->Get(std::filesystem::path(key.toStdString()), options, stop);
-                bytes = SymbolFactsOf(*bitmap, name).SymbolBytes;
+                const std::filesystem::path file(key.toStdString());
+                // An animation's every picture counts; each is encoded and let go.
+                if (const auto animated = AnimatedSymbolOf(file, name, options, false, stop)) {
+                    bytes = animated->Facts.SymbolBytes;
+                    frames = animated->Facts.Frames;
+                } else {
+                    bytes = SymbolFactsOf(*cache->Get(file, options, stop), name).SymbolBytes;
+                }
             } catch (const Stopped&) {
                 return;
             } catch (const std::exception&) {
                 bytes = 0;  // shown as unknown; Convert reports the error
             }
             QMetaObject::invokeMethod(
-                this, [this, key, asked, bytes] { OnSize(key, asked, bytes); }, Qt::QueuedConnection);
+                this, [this, key, asked, bytes, frames] { OnSize(key, asked, bytes, frames); }, Qt::QueuedConnection);
         },
         kSizePriority);
 }
@@ -327,7 +334,7 @@ void ImageSurvey::OnThumbnail(const QString& pKey, QImage pThumb, std::uint32_t 
     }
 }
 
-void ImageSurvey::OnSize(const QString& pKey, std::uint64_t pAsked, std::size_t pBytes) {
+void ImageSurvey::OnSize(const QString& pKey, std::uint64_t pAsked, std::size_t pBytes, std::uint32_t pFrames) {
     const auto found = m_entries.find(pKey);
     if (found == m_entries.end() || pAsked != found->SizeAsked) {
         return;  // a file removed meanwhile, or an older quality, name or encoding's
@@ -338,6 +345,7 @@ void ImageSurvey::OnSize(const QString& pKey, std::uint64_t pAsked, std::size_t 
     found->Facts.Sized = true;
     --m_iSizesPending;
     found->Facts.SymbolBytes = pBytes;
+    found->Facts.Frames = pFrames;
     emit Updated(pKey);
     if (m_iSizesPending == 0) {
         emit SizesDone();

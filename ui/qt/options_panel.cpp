@@ -34,6 +34,12 @@ OptionsPanel::OptionsPanel(QWidget* pParent) : QWidget(pParent) {
     compressBox->setContentsMargins(scale.X(5), 0, 0, 0);
     InitializeQuality();
     InitializeEncoding();
+    animateBox = Named(new QCheckBox(QStringLiteral("Animate GIFs"), this), "animateBox");
+    animateBox->setToolTip(
+        QStringLiteral("An animated GIF becomes a sprite that plays all its frames, at 15 frames per second,\n"
+                       "each picture stored by the encoding above. Off, only its first frame is taken.\n"
+                       "The GIF's loop count is not kept: a sprite loops."));
+    animateBox->setContentsMargins(scale.X(5), 0, 0, 0);
     qualityValue->setText(QString::number(Options().Encoding.JpegQuality));
 
     auto* quality = new QHBoxLayout;
@@ -51,11 +57,14 @@ OptionsPanel::OptionsPanel(QWidget* pParent) : QWidget(pParent) {
     column->addSpacing(scale.Y(5));
     column->addWidget(encodingLabel);
     column->addWidget(encodingBox);
+    column->addSpacing(scale.Y(5));
+    column->addWidget(animateBox);
 
     const auto changed = [this] { emit OptionsChanged(Options()); };
     connect(compressBox, &QCheckBox::toggled, this, changed);
     connect(qualitySlider, &QSlider::valueChanged, this, changed);
     connect(encodingBox, &QComboBox::currentIndexChanged, this, changed);
+    connect(animateBox, &QCheckBox::toggled, this, changed);
 }
 
 void OptionsPanel::InitializeQuality() {
@@ -96,9 +105,10 @@ WindowOptions OptionsPanel::Options() const {
     options.Encoding.JpegQuality = qualitySlider->value() * kQualityStep;
     const auto last = static_cast<int>(kEncodings.size()) - 1;
     options.Encoding.Mode = kEncodings[static_cast<std::size_t>(std::clamp(encodingBox->currentIndex(), 0, last))];
+    options.Encoding.Animate = animateBox->isChecked();
     return options;
 }
 
-QList<QWidget*> OptionsPanel::TabChain() const { return {compressBox, qualitySlider, encodingBox}; }
+QList<QWidget*> OptionsPanel::TabChain() const { return {compressBox, qualitySlider, encodingBox, animateBox}; }
 
 }  // namespace veldrin

@@ -21,8 +21,8 @@ struct WindowOptions {
     bool operator==(const WindowOptions&) const = default;
 };
 
-// The conversion options beside the list: "compress", the JPEG quality and
-// the encoding. The quality slider runs 0 to 10 and stands for tens of
+// The conversion options beside the list: "compress", the JPEG quality, the
+// encoding and "Animate GIFs". The quality slider runs 0 to 10 and stands for tens of
 // quality; that step is taken here alone, so every reader of the options
 // sees the quality itself. Any change of any control is told once, by
 // OptionsChanged, with every option as it is now.
@@ -49,6 +49,7 @@ private:
     QSlider* qualitySlider = nullptr;
     QLabel* encodingLabel = nullptr;
     QComboBox* encodingBox = nullptr;
+    QCheckBox* animateBox = nullptr;
 };
 
 }  // namespace veldrin

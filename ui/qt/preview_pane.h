@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QString>
 #include <QThreadPool>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstddef>
@@ -12,11 +13,13 @@
 #include <memory>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "conversion/bitmap_cache.h"
 
 class QLabel;
 class QScrollArea;
+class QSlider;
 class QToolButton;
 
 namespace veldrin {
@@ -31,6 +34,13 @@ struct PreviewImages {
     QImage Difference;  // |source − movie| per channel, amplified; null unless asked for
     std::size_t SymbolBytes = 0;
     std::size_t BitmapBytes = 0;
+    // An animated image's pictures (the three forms above, each picture's)
+    // and which one each movie frame shows; all empty for a still image,
+    // whose one picture is the fields above.
+    std::vector<QImage> PictureMovies;
+    std::vector<QImage> PicturesOverChecker;
+    std::vector<QImage> PicturesOverWhite;
+    std::vector<std::size_t> FramePictures;
 };
 
 // Makes the preview of pFile at pOptions from the cache's bitmap (encoded on
@@ -67,7 +77,9 @@ private:
 };
 
 // The selected image as the movie will hold it, at the current quality, made
-// on a background thread. A newer request stops the older job; a result that
+// on a background thread. An animated one plays the movie's frames at the
+// movie's rate, with a play/pause button and a frame slider under it, and
+// is stopped on its first frame whenever it is shown afresh. A newer request stops the older job; a result that
 // is not the latest request's is dropped, so an older quality never shows.
 class PreviewPane : public QWidget {
     Q_OBJECT
@@ -85,6 +97,10 @@ public:
     QString ShownFile() const { return m_strShownFile; }
     int ShownQuality() const { return m_iShownQuality; }
     bool Busy() const { return m_bBusy; }
+    // The movie frames of what is shown (1 for a still image), the one shown (from 0), and whether it plays.
+    int FrameCount() const;
+    int CurrentFrame() const;
+    bool Playing() const { return m_timer.isActive(); }
 
 signals:
     void Shown(const QString& pFile, int pQuality);
@@ -96,6 +112,9 @@ private:
     void OnResult(std::uint64_t pGeneration, const QString& pFile, int pQuality, PreviewImages pImages,
                   const QString& pError);
     void UpdateView();
+    void InitializePlayer();
+    void ShowFrame(int pFrame);
+    void ResetPlayer();
 
     std::shared_ptr<BitmapCache> m_cache;
     QThreadPool m_pool;
@@ -118,6 +137,11 @@ private:
     QToolButton* differenceButton = nullptr;
     QScrollArea* scrollArea = nullptr;
     PreviewCanvas* canvas = nullptr;
+    QWidget* player = nullptr;
+    QToolButton* playButton = nullptr;
+    QSlider* frameSlider = nullptr;
+    QLabel* frameLabel = nullptr;
+    QTimer m_timer;
 };
 
 }  // namespace veldrin

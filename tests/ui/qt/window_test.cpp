@@ -261,7 +261,7 @@ TEST_F(MainWindowTest, MenusCarryTheirAccessKeysAndShortcuts) {
 TEST_F(MainWindowTest, TabOrderFollowsTheDesign) {
     Texts order;
     QWidget* widget = List();
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 8; ++i) {
         order.push_back(widget->objectName().toStdString());
         widget = widget->nextInFocusChain();
         while (widget->focusPolicy() == Qt::NoFocus || widget->objectName().isEmpty()) {
@@ -269,7 +269,7 @@ TEST_F(MainWindowTest, TabOrderFollowsTheDesign) {
         }
     }
     EXPECT_EQ(order, (Texts{"imageTable", "addButton", "removeButton", "compressBox", "qualitySlider", "encodingBox",
-                            "convertButton"}));
+                            "animateBox", "convertButton"}));
 }
 
 TEST_F(MainWindowTest, ListIsADetailsViewTheUserCanReorderButNotSort) {
