@@ -41,6 +41,7 @@ protected:
                    m_window.EstimatedMovieBytes() > 0;
         });
     }
+    std::string Title() { return Control<QWidget>("previewTitle")->property("text").toString().toStdString(); }
     QString Dimensions(int pRow) { return List()->model()->index(pRow, kDimensionsColumn).data().toString(); }
     bool WaitForPreviewOf(const std::filesystem::path& pFile, int pFrames) {
         return WaitUntil([&] {
@@ -91,7 +92,7 @@ TEST_F(AnimationTest, PreviewPlaysTheMoviesFramesFromAStop) {
     Control<QComboBox>("encodingBox")->setCurrentText("Lossless");  // exact colours to look at
     Control<QCheckBox>("animateBox")->click();
     List()->selectRow(0);
-    ASSERT_TRUE(WaitForPreviewOf(m_gif, 8));
+    ASSERT_TRUE(WaitForPreviewOf(m_gif, 8)) << Title() << ", " << m_window.Preview().FrameCount() << " frames";
     auto* play = Control<QToolButton>("previewPlayButton");
     auto* slider = Control<QSlider>("previewFrameSlider");
     EXPECT_TRUE(play->isVisibleTo(&m_window));
