@@ -39,7 +39,6 @@ OptionsPanel::OptionsPanel(QWidget* pParent) : QWidget(pParent) {
         QStringLiteral("An animated GIF becomes a sprite that plays all its frames, at 15 frames per second,\n"
                        "each picture stored by the encoding above. Off, only its first frame is taken.\n"
                        "The GIF's loop count is not kept: a sprite loops."));
-    animateBox->setContentsMargins(scale.X(5), 0, 0, 0);
     qualityValue->setText(QString::number(Options().Encoding.JpegQuality));
 
     auto* quality = new QHBoxLayout;
@@ -50,15 +49,19 @@ OptionsPanel::OptionsPanel(QWidget* pParent) : QWidget(pParent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(scale.Y(2));
-    column->addWidget(compressBox);
+    // Beside "compress": the window's smallest size has no height to spare.
+    auto* boxes = new QHBoxLayout;
+    boxes->setContentsMargins(0, 0, 0, 0);
+    boxes->addWidget(compressBox);
+    boxes->addWidget(animateBox);
+    boxes->addStretch(1);
+    column->addLayout(boxes);
     column->addSpacing(scale.Y(5));
     column->addLayout(quality);
     column->addWidget(qualitySlider);
     column->addSpacing(scale.Y(5));
     column->addWidget(encodingLabel);
     column->addWidget(encodingBox);
-    column->addSpacing(scale.Y(5));
-    column->addWidget(animateBox);
 
     const auto changed = [this] { emit OptionsChanged(Options()); };
     connect(compressBox, &QCheckBox::toggled, this, changed);
@@ -109,6 +112,6 @@ WindowOptions OptionsPanel::Options() const {
     return options;
 }
 
-QList<QWidget*> OptionsPanel::TabChain() const { return {compressBox, qualitySlider, encodingBox, animateBox}; }
+QList<QWidget*> OptionsPanel::TabChain() const { return {compressBox, animateBox, qualitySlider, encodingBox}; }
 
 }  // namespace veldrin

@@ -124,7 +124,7 @@ TEST_F(KeyboardTest, TabLeavesTheListAndReachesConvert) {
     Select({1});
     QTest::keyClick(List(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), Control<QWidget>("addButton"));
-    for (int i = 0; i < 6; ++i) {  // Remove, compress, the quality, the encoding, animating GIFs, Convert
+    for (int i = 0; i < 6; ++i) {  // Remove, compress, animating GIFs, the quality, the encoding, Convert
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     EXPECT_EQ(QApplication::focusWidget(), Control<QWidget>("convertButton"));

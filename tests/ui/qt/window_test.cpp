@@ -268,8 +268,8 @@ TEST_F(MainWindowTest, TabOrderFollowsTheDesign) {
             widget = widget->nextInFocusChain();
         }
     }
-    EXPECT_EQ(order, (Texts{"imageTable", "addButton", "removeButton", "compressBox", "qualitySlider", "encodingBox",
-                            "animateBox", "convertButton"}));
+    EXPECT_EQ(order, (Texts{"imageTable", "addButton", "removeButton", "compressBox", "animateBox", "qualitySlider",
+                            "encodingBox", "convertButton"}));
 }
 
 TEST_F(MainWindowTest, ListIsADetailsViewTheUserCanReorderButNotSort) {
