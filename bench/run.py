@@ -316,6 +316,34 @@ def measure_window(build, sets, out_dir):
           f" held {best['cache_held_bytes'] / MB:.1f} MB")
 
 
+ANIMATION_FRAMES = (50, 500)
+
+
+def measure_animation(build, out_dir):
+    """--animate on a generated GIF: time in proportion to its frames, memory
+    that of one frame, so the longer GIF must cost as little memory."""
+    print(f"\n== --animate: a generated 320 x 240 GIF, {' and '.join(map(str, ANIMATION_FRAMES))} frames, "
+          f"best of {RUNS} ==")
+    print(f"{'frames':>7}{'wall s':>9}{'ms/frame':>10}{'peak RSS':>11}{'output':>11}")
+    pack = str(build / "cli" / "veldrin-pack")
+    for frames in ANIMATION_FRAMES:
+        gif = out_dir / f"animated-{frames}.gif"
+        out = out_dir / f"animated-{frames}.swf"
+        subprocess.run([str(build / "bench" / "veldrin_animated_gif"), str(frames), str(gif)], check=True)
+        best_wall, best_rss = None, None
+        try:
+            for _ in range(RUNS):
+                wall, _, rss, _ = run_timed([pack, "--quiet", "--animate", "-o", str(out), str(gif)])
+                best_wall = wall if best_wall is None else min(best_wall, wall)
+                best_rss = rss if best_rss is None else min(best_rss, rss)
+            size = out.stat().st_size
+        finally:
+            out.unlink(missing_ok=True)
+            gif.unlink(missing_ok=True)
+        print(f"{frames:>7}{best_wall:>9.3f}{best_wall / frames * 1000:>10.2f}{best_rss / MB:>8.1f}MiB"
+              f"{size / MB:>8.2f}MiB", flush=True)
+
+
 def process_start(build):
     best = min(run_timed([str(build / "cli" / "veldrin-pack"), "--version"])[0] for _ in range(RUNS))
     return best
@@ -340,6 +368,7 @@ def main():
     measure_linear(build, out_dir, sets)
     measure_large(build, out_dir, sorted((sets / "large").glob("*.png")))
     measure_window(build, sets, out_dir)
+    measure_animation(build, out_dir)
     other = OTHER_LOAD.mean()
     print(f"\nOther processes kept {other:.2f} of the {CORES - 1} spare core(s) busy during the floor runs"
           + ("   (busy machine: the all-core figures are pessimistic, rerun when idle)" if other > 0.15 else ""))

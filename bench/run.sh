@@ -4,9 +4,10 @@
 # the generator's pictures change), then runs bench/run.py: floor, veldrin-pack
 # end to end, ratios, the ten-times-longer lists, memory on a movie of over
 # 500 MB, the window's thumbnails, preview and warm conversion, the
-# micro-benchmarks, how soon a stop ends a conversion, then the window's
-# longest event-loop block with 20,000 rows (the window parts when built with Qt),
-# then --list of hostile movies (bench/listing.py).
+# time and memory of --animate on a long GIF, the micro-benchmarks, how soon
+# a stop ends a conversion, then the window's longest event-loop block with
+# 20,000 rows (the window parts when built with Qt), then --list of hostile
+# movies (bench/listing.py).
 # BENCH_RUNS=N sets the runs per figure (best of N; default 5).
 set -euo pipefail
 
@@ -16,7 +17,7 @@ generator="$build/bench/veldrin_bench_sets"
 sets="$build/bench-sets"
 
 for tool in "$generator" "$build/bench/veldrin_floor" "$build/bench/veldrin_micro" "$build/bench/veldrin_stop_latency" \
-            "$build/cli/veldrin-pack"; do
+            "$build/bench/veldrin_animated_gif" "$build/cli/veldrin-pack"; do
   [ -x "$tool" ] || { echo "bench: $tool is missing; build with the release preset first" >&2; exit 1; }
 done
 if [ ! -x /usr/bin/time ]; then

@@ -35,8 +35,8 @@ std::string ImageJson(const ImageSummary& pImage) {
            Field("height", s.Height) + ", " + Field("bitmap_id", ids.Bitmap) + ", " + Field("shape_id", ids.Shape) +
            ", " + Field("sprite_id", ids.Sprite) + ", " + Field("depth", ids.Depth) + ", " +
            Field("kind", kind ? JsonString(BitmapKindKey(*kind)) : std::string("null")) + ", " +
-           Field("bitmap_bytes", s.BitmapBytes) + ", " + Field("symbol_bytes", s.SymbolBytes) + ClassFields(pImage) +
-           "}";
+           Field("bitmap_bytes", s.BitmapBytes) + ", " + Field("symbol_bytes", s.SymbolBytes) + ", " +
+           Field("frames", s.Frames) + ClassFields(pImage) + "}";
 }
 
 }  // namespace

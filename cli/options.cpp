@@ -48,6 +48,8 @@ std::string UsageText() {
         "      --package=NAME       the classes' package, e.g. com.example.art (implies\n"
         "                           --classes; default: the top level)\n"
         "      --smooth             smooth the images when the host scales or turns them\n"
+        "      --animate            an animated GIF becomes a sprite of all its frames\n"
+        "                           (at 15 frames per second); else its first frame\n"
         "  -j, --jobs=N             images prepared at once (default: one per core)\n"
         "  -T, --files-from=LIST    read images from LIST ('-': standard input), one per\n"
         "                           line; a line NAME<TAB>PATH also gives the name\n"
@@ -74,7 +76,9 @@ const std::string& Usage() {
 
 namespace {
 
-enum LongOnly : int { kManifest = 1000, kStrict, kQuiet, kJson, kEncoding, kKeepJpeg, kClasses, kPackage, kSmooth };
+enum LongOnly : int {
+    kManifest = 1000, kStrict, kQuiet, kJson, kEncoding, kKeepJpeg, kClasses, kPackage, kSmooth, kAnimate
+};
 
 const option kLongOptions[] = {
     {"output", required_argument, nullptr, 'o'},
@@ -85,6 +89,7 @@ const option kLongOptions[] = {
     {"classes", no_argument, nullptr, kClasses},
     {"package", required_argument, nullptr, kPackage},
     {"smooth", no_argument, nullptr, kSmooth},
+    {"animate", no_argument, nullptr, kAnimate},
     {"jobs", required_argument, nullptr, 'j'},
     {"files-from", required_argument, nullptr, 'T'},
     {"null", no_argument, nullptr, '0'},
@@ -255,6 +260,9 @@ private:
             break;
         case kSmooth:
             o.Request.Smooth = true;
+            break;
+        case kAnimate:
+            o.Request.Options.Animate = true;
             break;
         case 'j':
             o.Request.Jobs = static_cast<unsigned>(ParseNumber(spelling, optarg, 1, 256));

@@ -26,6 +26,9 @@ BitmapKey CurrentBitmapKey(const std::filesystem::path& pFile, const EncodingOpt
         throw Error(pFile.string() + ": cannot read: " + error.message());
     }
     key.Options = pOptions;
+    // A still bitmap is the same whether GIFs are animated or not: turning it
+    // on or off must not encode every image again.
+    key.Options.Animate = false;
     return key;
 }
 

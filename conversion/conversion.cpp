@@ -47,9 +47,11 @@ void CheckOutputs(const ConversionRequest& pRequest, const std::vector<Conversio
     }
 }
 
-// The list's length is known before any image is read; the first image past
-// what the 16-bit ids allow is named, as adding it would.
-void CheckCount(const std::vector<ConversionEntry>& pEntries) {
+// The id budget, as far as it is known before any image is read: every
+// image takes at least a still image's ids, so the first image past what the
+// 16-bit ids allow is named, as adding it would. An animation's further ids
+// are checked when it is read, before any of it is written.
+void CheckIdBudget(const std::vector<ConversionEntry>& pEntries) {
     constexpr std::size_t room = RoomForImages(kFirstId);
     if (pEntries.size() > room) {
         throw EntryError(TooManyImagesMessage(pEntries[room].FileName), room);
@@ -112,7 +114,7 @@ ConversionResult ConvertImages(const ConversionRequest& pRequest, const std::vec
     const std::stop_token stop = pReporter.StopToken();
     pReporter.UpdateStatusLabel("convert...");
     CheckOutputs(pRequest, pEntries);
-    CheckCount(pEntries);
+    CheckIdBudget(pEntries);
     // A library is how compilers reach classes: it always has them.
     const bool library = IsLibraryPath(pRequest.OutputPath);
     const std::vector<ImageClasses> classes = ClassesOf(pRequest, library, pEntries, pReporter);

@@ -20,6 +20,12 @@ struct SymbolClassLink {
 // DoABC's flag that lets the player run the code only when it is first needed.
 inline constexpr std::uint32_t kDoAbcLazyInitialize = 1;
 
+// One picture of an animated sprite: the shape that shows it and for how many frames.
+struct SpritePicture {
+    std::uint16_t ShapeId = 0;
+    std::uint32_t Frames = 1;
+};
+
 // Builds every byte structure of the movie. Holds no data: each builder
 // starts from an empty vector and returns one complete structure.
 class TagMaker {
@@ -68,6 +74,12 @@ public:
     Bytes GetDefineShape(std::uint16_t pShapeId, std::uint16_t pBitmapId, std::uint16_t pWidth, std::uint16_t pHeight,
                          bool pSmooth = false) const;
     Bytes GetDefineSprite(std::uint16_t pSpriteId, std::uint16_t pShapeId, std::uint16_t pDepth) const;
+    // A sprite that shows each picture's shape in turn at pDepth: the first
+    // placed, each next one replacing the shape at that depth, one ShowFrame
+    // a frame. Its frame count, the sum of the pictures' frames, must fit 16
+    // bits. One picture of one frame gives GetDefineSprite's bytes.
+    Bytes GetAnimatedSprite(std::uint16_t pSpriteId, std::span<const SpritePicture> pPictures,
+                            std::uint16_t pDepth) const;
     Bytes GetPlaceObject2(std::uint16_t pCharacterId, std::uint16_t pDepth, std::u16string_view pName) const;
 
     // An image's classes: the ABC file of one script defining the class

@@ -4,7 +4,8 @@
 // signature is put in front of the input, so that no mutation is spent on
 // finding it and each decoder gets the whole budget. The PNG one also mends
 // every chunk CRC (VELDRIN_FUZZ_PNG_CRC): libpng stops at a wrong CRC, and
-// almost every mutation makes one.
+// almost every mutation makes one. A GIF's frames are also read one by one
+// as animating reads them.
 
 #include <cstdint>
 #include <cstdlib>
@@ -65,8 +66,33 @@ void Require(bool pCondition) {
     }
 }
 
+// Frames read before a GIF input is left: enough for every disposal to
+// follow every other, few enough that a run stays fast.
+constexpr std::size_t kGifFrames = 64;
+
+// A GIF's frames as animating reads them: every picture the size of the
+// screen, the first the one the still decoding gives. A later frame may be
+// refused (an Error) where the still decoding had no need to read it.
+void ExerciseFrames(std::span<const std::uint8_t> pInput, const veldrin::RgbaImage& pStill) {
+    if (veldrin::SniffFormat(pInput) != veldrin::ImageFormat::Gif) {
+        return;
+    }
+    veldrin::GifFrames frames(pInput, "fuzz");
+    while (frames.Number() < kGifFrames && frames.Next()) {
+        const veldrin::RgbaImage& picture = frames.Picture();
+        Require(picture.Width == pStill.Width && picture.Height == pStill.Height);
+        Require(picture.Pixels.size() == pStill.Pixels.size());
+        Require(frames.Number() > 1 || picture.Pixels == pStill.Pixels);
+    }
+}
+
 void Exercise(std::span<const std::uint8_t> pInput) {
     veldrin::RgbaImage image = veldrin::DecodeImage(pInput, "fuzz");
+    try {
+        ExerciseFrames(pInput, image);
+    } catch (const veldrin::Error&) {
+        // A broken later frame: refused with a message, the still image goes on.
+    }
     const std::uint64_t pixels = std::uint64_t{image.Width} * image.Height;
     Require(image.Width >= 1 && image.Width <= veldrin::kMaxSide);
     Require(image.Height >= 1 && image.Height <= veldrin::kMaxSide);

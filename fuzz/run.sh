@@ -77,6 +77,13 @@ for image in tests/fixtures/profile_*; do
       tail -c "+$((cut + 1))" "$image" > "$seeds/$(basename "$image")" ;;
   esac
 done
+# Animated GIFs: every disposal, transparency over earlier frames, local
+# tables, interlacing, frames off the screen (tests/fixtures/animated).
+for image in tests/fixtures/animated/*.gif; do
+  case "$target" in
+    fuzz_gif|fuzz_imaging|fuzz_import) tail -c "+$((cut + 1))" "$image" > "$seeds/animated_$(basename "$image")" ;;
+  esac
+done
 if [ "$target" = fuzz_swf ]; then
   pack_movies "$seeds"
   # Small bombs (fuzz/seeds/make_swf_seeds.py): a reader that held what they

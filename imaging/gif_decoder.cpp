@@ -15,15 +15,9 @@
 #include "base/stop.h"
 #include "imaging/c_handles.h"
 #include "imaging/decoders.h"
+#include "imaging/gif_parts.h"
 
 namespace veldrin {
-
-namespace {
-
-struct MemoryReader {
-    std::span<const std::uint8_t> Data;
-    std::size_t Offset = 0;
-};
 
 int ReadFromMemory(GifFileType* pFile, GifByteType* pBuffer, int pLength) {
     auto* reader = static_cast<MemoryReader*>(pFile->UserData);
@@ -34,10 +28,12 @@ int ReadFromMemory(GifFileType* pFile, GifByteType* pBuffer, int pLength) {
     return static_cast<int>(count);
 }
 
+namespace {
 std::string GifMessage(int pError) {
     const char* message = GifErrorString(pError);
     return message != nullptr ? message : "error " + std::to_string(pError);
 }
+}  // namespace
 
 [[noreturn]] void ThrowGifError(int pError, const std::string& pName) {
     // giflib sets no code when the data ends right after an image descriptor,
@@ -65,6 +61,8 @@ GifHandle OpenGif(MemoryReader& pReader, const std::string& pName) {
     return gif;
 }
 
+namespace {
+
 // Reads one extension; a Graphic Control Extension sets the transparent index
 // for the image that follows it.
 void ReadExtension(GifFileType* pGif, int& pTransparent, const std::string& pName) {
@@ -85,7 +83,7 @@ void ReadExtension(GifFileType* pGif, int& pTransparent, const std::string& pNam
     }
 }
 
-using Palette = std::array<std::array<std::uint8_t, 4>, 256>;
+}  // namespace
 
 // Indices past the colour table (or with no table at all) show opaque black.
 Palette MakePalette(const ColorMapObject* pMap, int pTransparent) {
@@ -121,6 +119,8 @@ std::vector<int> RowOrder(int pHeight, bool pInterlaced) {
     }
     return rows;
 }
+
+namespace {
 
 // One decoded frame row onto the canvas, clipped to the screen's width.
 void PaintRow(const std::vector<GifPixelType>& pLine, const Palette& pPalette, std::size_t pLeft, std::size_t pScreenY,

@@ -91,6 +91,37 @@ ImageHeader ReadImageHeader(const std::filesystem::path& pFile);
 // pixels or cannot be read leaves them as decoded, as untagged ones are.
 RgbaImage DecodeImage(std::span<const std::uint8_t> pData, const std::string& pName, std::stop_token pStop = {});
 
+// A GIF's frames as a browser shows them, one at a time. Each frame is drawn
+// over the picture before it at its offset, clipped to the screen, its
+// transparent index leaving what lies beneath; before it, the previous
+// frame's disposal is done: nothing (0, 1 and values without a meaning), its
+// area cleared to transparent (2), or the picture put back as it was before
+// that frame (3). Pixels no frame has painted are transparent. Memory stays
+// one picture (two with disposal 3), however many frames. pData must outlive
+// the reader; Stopped between rows once pStop is requested.
+class GifFrames {
+public:
+    // Reads the header. Throws the Error DecodeImage would.
+    GifFrames(std::span<const std::uint8_t> pData, std::string pName, std::stop_token pStop = {});
+    ~GifFrames();
+    GifFrames(GifFrames&&) noexcept;
+    GifFrames& operator=(GifFrames&&) noexcept;
+
+    // Composites the next frame; false once the file ends. Throws Error
+    // "<name>: frame <n>: ..." when that frame is broken or cut short.
+    bool Next();
+    // The whole screen as the current frame shows it.
+    const RgbaImage& Picture() const;
+    // The current frame's delay in hundredths of a second, as the file gives it (0 when none).
+    std::uint32_t Delay() const;
+    // The current frame's number, 1 for the first.
+    std::size_t Number() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_pState;
+};
+
 // Colour premultiplied by alpha (c * a / 255, rounded to nearest), alpha
 // untouched; opaque pixels unchanged.
 void PremultiplyAlpha(RgbaImage& pImage);

@@ -58,6 +58,9 @@ struct EncodingOptions {
     // opaque alpha plane, whatever Mode says; other JPEG files are encoded by
     // Mode, and the bitmap's Warning says why.
     bool KeepJpeg = false;
+    // A GIF of more than one frame becomes a sprite of many frames, each
+    // picture encoded by Mode; off, only its first frame is taken.
+    bool Animate = false;
     bool operator==(const EncodingOptions&) const = default;
 };
 
@@ -78,7 +81,7 @@ inline std::string WarningAsError(std::string pLine) {
 
 // The one rule for an image with an encoding of its own (a row's, a list
 // line's): it replaces the common encoding; quality and keeping JPEG files
-// stay common.
+// stay common, as does animating GIFs.
 constexpr EncodingOptions WithOwnEncoding(EncodingOptions pCommon, std::optional<Encoding> pOwn) {
     if (pOwn)
         pCommon.Mode = *pOwn;

@@ -12,6 +12,7 @@
 #include "base/stop.h"
 #include "encoder/tag_maker.h"
 #include "imaging/imaging.h"
+#include "packer/animation.h"
 #include "packer/packer.h"
 
 namespace veldrin {
@@ -96,6 +97,25 @@ EncodedBitmap KeptJpeg(const Bytes& pJpeg, const RgbaImage& pImage) {
     return Sized(pImage, TagCode::DefineBitsJPEG3, TagMaker::Instance().GetDefineBitsJPEG3Body(pJpeg, alpha));
 }
 
+}  // namespace
+
+EncodedBitmap EncodePicture(std::span<const std::uint8_t> pFile, RgbaImage pImage, const EncodingOptions& pOptions,
+                            const std::string& pName, const std::stop_token& pStop) {
+    switch (pOptions.Mode) {
+    case Encoding::Lossless:
+        return Lossless(std::move(pImage), pStop);
+    case Encoding::Png:
+        return Png(pFile, pImage, pName, pStop);
+    case Encoding::Auto:
+        return Smallest(pFile, pImage, pOptions.JpegQuality, pName, pStop);
+    case Encoding::Jpeg:
+        break;
+    }
+    return JpegWithAlpha(std::move(pImage), pOptions.JpegQuality, pName, pStop);
+}
+
+namespace {
+
 EncodedBitmap EncodeImage(const std::filesystem::path& pImageName, const EncodingOptions& pOptions,
                           const std::stop_token& pStop) {
     const std::string name = pImageName.string();
@@ -110,21 +130,7 @@ EncodedBitmap EncodeImage(const std::filesystem::path& pImageName, const Encodin
         }
         warning = NotKeptWarning(name, whyNot);
     }
-    EncodedBitmap bitmap;
-    switch (pOptions.Mode) {
-    case Encoding::Jpeg:
-        bitmap = JpegWithAlpha(std::move(image), pOptions.JpegQuality, name, pStop);
-        break;
-    case Encoding::Lossless:
-        bitmap = Lossless(std::move(image), pStop);
-        break;
-    case Encoding::Png:
-        bitmap = Png(file, image, name, pStop);
-        break;
-    case Encoding::Auto:
-        bitmap = Smallest(file, image, pOptions.JpegQuality, name, pStop);
-        break;
-    }
+    EncodedBitmap bitmap = EncodePicture(file, std::move(image), pOptions, name, pStop);
     bitmap.Warning = std::move(warning);
     return bitmap;
 }

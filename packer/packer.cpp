@@ -1,5 +1,6 @@
 #include "packer/packer.h"
 
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -7,6 +8,7 @@
 #include "encoder/tag_maker.h"
 #include "encoder/zlib_wrapper.h"
 #include "imaging/imaging.h"
+#include "packer/animation.h"
 
 namespace veldrin {
 
@@ -97,6 +99,10 @@ void Packer::AddImageWithAlpha(const std::filesystem::path& pImageName, std::u16
                                const EncodingOptions& pOptions, std::stop_token pStop) {
     CheckNotSpent();
     CheckRoomFor(pImageName);
+    if (const std::optional<AnimatedImage> animation = ReadAnimation(pImageName, pOptions, pStop)) {
+        AppendAnimatedImage(*animation, pInstanceName, pOptions, std::move(pStop));
+        return;
+    }
     // The symbol is built whole before anything changes here, so a failure
     // leaves the sink and both counters as they were.
     const EncodedBitmap bitmap = EncodeBitmap(pImageName, pOptions, std::move(pStop));
@@ -130,7 +136,32 @@ void Packer::AppendTags(std::span<const std::uint8_t> pTags, const SymbolFacts& 
         m_bSpent = true;
         throw;
     }
-    m_iCount += kIdsPerImage;
+    m_iCount += static_cast<std::int32_t>(IdsFor(pFacts.Pictures));
+    m_iDepth += 1;
+}
+
+void Packer::AppendAnimatedImage(const AnimatedImage& pImage, std::u16string_view pInstanceName,
+                                 const EncodingOptions& pOptions, std::stop_token pStop) {
+    CheckNotSpent();
+    const std::size_t pictures = pImage.Plan.PictureFrames.size();
+    if (IdsFor(pictures) > IdsLeft(m_iCount)) {
+        throw Error(IdBudgetMessage(pImage.FileName, pictures, IdsLeft(m_iCount)));
+    }
+    const ImageIds ids = ImageIdsOf(static_cast<std::uint16_t>(m_iCount), static_cast<std::uint16_t>(m_iDepth),
+                                    static_cast<std::uint16_t>(pictures));
+    const std::uint64_t before = m_iStreamed;
+    SymbolFacts facts;
+    try {
+        facts = StreamAnimatedSymbol(
+            pImage, pInstanceName, pOptions, ids,
+            [this](std::span<const std::uint8_t> pTags) { StreamAppended(pTags); }, pStop, {}, m_bSmooth);
+    } catch (...) {
+        // Pictures already streamed cannot be taken back: the movie cannot go on.
+        m_bSpent = m_iStreamed != before;
+        throw;
+    }
+    m_lstSymbols.push_back(std::move(facts));
+    m_iCount += static_cast<std::int32_t>(IdsFor(pictures));
     m_iDepth += 1;
 }
 

@@ -31,10 +31,14 @@ struct SymbolFacts {
     std::size_t BitmapBytes = 0;  // the bitmap tag, header included
     std::size_t SymbolBytes = 0;  // all four tags
     std::string Warning = {};     // the bitmap's, if any
+    std::uint16_t Pictures = 1;   // distinct pictures, each a bitmap and a shape: more than 1 when animated
+    std::uint32_t Frames = 1;     // the sprite's frames
 
-    // The bitmap's, the shape's and the sprite's ids, and the depth.
-    ImageIds Ids() const { return ImageIdsOf(BitmapId, Depth); }
+    // The (first) bitmap's, the shape's and the sprite's ids, and the depth.
+    ImageIds Ids() const { return ImageIdsOf(BitmapId, Depth, Pictures); }
 };
+
+struct AnimatedImage;
 
 // One image symbol's tags and what they hold.
 struct ImageSymbol {
@@ -96,7 +100,13 @@ public:
     void AddImageWithAlpha(const std::filesystem::path& pImageName, std::u16string_view pInstanceName,
                            const EncodingOptions& pOptions, std::stop_token pStop = {});
 
-    // How many more images fit the 16-bit character ids.
+    // Streams an animated image's tags into the movie as they are made.
+    // Throws Error, the job as it was, when its ids do not fit; should
+    // anything fail once its first tag is out, the job is spent.
+    void AppendAnimatedImage(const AnimatedImage& pImage, std::u16string_view pInstanceName,
+                             const EncodingOptions& pOptions, std::stop_token pStop = {});
+
+    // How many more images fit the 16-bit character ids, each taking the fewest.
     std::size_t RoomForImages() const { return veldrin::RoomForImages(m_iCount); }
     // The ids of the image pAhead places after the next one to be appended.
     ImageIds NextImageIds(std::size_t pAhead = 0) const { return ImageIdsAt(m_iCount, m_iDepth, pAhead); }

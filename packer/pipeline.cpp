@@ -12,6 +12,7 @@
 
 #include "base/error.h"
 #include "base/stop.h"
+#include "packer/animation.h"
 #include "packer/image_ids.h"
 
 namespace veldrin {
@@ -29,9 +30,14 @@ constexpr std::size_t kSymbolsPerJob = 8;
 // only once it is claimed), so the cap never stalls the pipeline.
 constexpr std::size_t kWaitingBytes = std::size_t{24} << 20;
 
+// An entry made ready for the movie, without ids: those depend on how many
+// the images before it take, which animations make known only as they come.
 struct Prepared {
-    ImageSymbol Symbol;
+    std::shared_ptr<const EncodedBitmap> Bitmap;  // a still image
+    std::optional<AnimatedImage> Animation;       // or an animated one, read and planned
     std::exception_ptr Failure;
+
+    std::size_t Bytes() const { return Bitmap ? Bitmap->Body.size() : Animation ? Animation->File.size() : 0; }
 };
 
 // The bitmaps when no source is given: encoded here.
@@ -41,15 +47,33 @@ std::shared_ptr<const EncodedBitmap> Encoded(const std::filesystem::path& pFile,
 }
 
 // The one place where an entry's own encoding meets the packer's options.
-ImageSymbol SymbolOf(const ImageEntry& pEntry, const EncodingOptions& pOptions, bool pSmooth,
-                     const BitmapSource& pSource, const ImageIds& pIds, const std::stop_token& pStop) {
-    const std::shared_ptr<const EncodedBitmap> bitmap =
-        pSource(pEntry.FileName, WithOwnEncoding(pOptions, pEntry.OwnEncoding), pStop);
+Prepared PrepareEntry(const ImageEntry& pEntry, const EncodingOptions& pOptions, const BitmapSource& pSource,
+                      const std::stop_token& pStop) {
+    const EncodingOptions options = WithOwnEncoding(pOptions, pEntry.OwnEncoding);
+    Prepared prepared;
+    prepared.Animation = ReadAnimation(pEntry.FileName, options, pStop);
+    if (!prepared.Animation) {
+        prepared.Bitmap = pSource(pEntry.FileName, options, pStop);
+    }
+    return prepared;
+}
+
+// Appends a prepared entry with the ids the packer gives it now.
+void AppendPrepared(Packer& pPacker, const ImageEntry& pEntry, const Prepared& pPrepared,
+                    const std::stop_token& pStop) {
+    pPacker.CheckRoomFor(pEntry.FileName);
+    if (pPrepared.Animation) {
+        pPacker.AppendAnimatedImage(*pPrepared.Animation, pEntry.InstanceName,
+                                    WithOwnEncoding(pPacker.Options(), pEntry.OwnEncoding), pStop);
+        return;
+    }
+    ImageSymbol symbol;
     try {
-        return AssembleImageSymbol(*bitmap, pEntry.InstanceName, pIds, pSmooth);
+        symbol = AssembleImageSymbol(*pPrepared.Bitmap, pEntry.InstanceName, pPacker.NextImageIds(), pPacker.Smooth());
     } catch (const std::bad_alloc&) {
         throw Error(pEntry.FileName.string() + ": not enough memory to convert this image");
     }
+    pPacker.AppendImageSymbol(symbol);
 }
 
 // Entries are claimed in list order, never more than m_iWindow ahead of the
@@ -65,10 +89,7 @@ public:
         : m_entries(pEntries),
           m_stop(std::move(pStop)),
           m_options(pPacker.Options()),
-          m_bSmooth(pPacker.Smooth()),
           m_source(pSource),
-          m_iFirstId(pPacker.Count()),
-          m_iFirstDepth(pPacker.Depth()),
           m_iWindow(kSymbolsPerJob * static_cast<std::size_t>(pJobs)),
           m_slots(pEntries.size()) {
         for (unsigned i = 1; i < pJobs; ++i) {
@@ -89,7 +110,7 @@ public:
     SymbolPipeline& operator=(const SymbolPipeline&) = delete;
 
     // Entry pIndex prepared, by whichever thread got to it; rethrows its failure.
-    ImageSymbol Take(std::size_t pIndex) {
+    Prepared Take(std::size_t pIndex) {
         std::unique_lock lock(m_mutex);
         while (!m_slots[pIndex].has_value()) {
             // Whoever prepares entry pIndex sees the stop too and fills its slot soon.
@@ -104,14 +125,14 @@ public:
         }
         Prepared prepared = std::move(*m_slots[pIndex]);
         m_slots[pIndex].reset();
-        m_iWaiting -= prepared.Symbol.Tags.size();
+        m_iWaiting -= prepared.Bytes();
         m_iConsumed = pIndex + 1;
         lock.unlock();
         m_room.notify_one();
         if (prepared.Failure) {
             std::rethrow_exception(prepared.Failure);
         }
-        return std::move(prepared.Symbol);
+        return prepared;
     }
 
 private:
@@ -125,7 +146,7 @@ private:
         pLock.unlock();
         Prepared prepared = Prepare(index);
         pLock.lock();
-        m_iWaiting += prepared.Symbol.Tags.size();
+        m_iWaiting += prepared.Bytes();
         m_slots[index] = std::move(prepared);
     }
 
@@ -144,22 +165,17 @@ private:
     }
 
     Prepared Prepare(std::size_t pIndex) const {
-        const ImageEntry& entry = m_entries[pIndex];
-        const ImageIds ids = ImageIdsAt(m_iFirstId, m_iFirstDepth, pIndex);
         try {
-            return {SymbolOf(entry, m_options, m_bSmooth, m_source, ids, m_stop), nullptr};
+            return PrepareEntry(m_entries[pIndex], m_options, m_source, m_stop);
         } catch (...) {
-            return {ImageSymbol{}, std::current_exception()};
+            return {nullptr, std::nullopt, std::current_exception()};
         }
     }
 
     std::span<const ImageEntry> m_entries;
     const std::stop_token m_stop;
     const EncodingOptions m_options;
-    const bool m_bSmooth;
     const BitmapSource& m_source;
-    const std::int32_t m_iFirstId;
-    const std::int32_t m_iFirstDepth;
     const std::size_t m_iWindow;
     std::mutex m_mutex;
     std::condition_variable m_ready;  // a slot was filled while the consumer waited
@@ -178,8 +194,7 @@ bool AddInline(Packer& pPacker, std::span<const ImageEntry> pEntries,
                const BitmapSource& pSource) {
     for (std::size_t i = 0; i < pEntries.size(); ++i) {
         pPacker.CheckRoomFor(pEntries[i].FileName);
-        pPacker.AppendImageSymbol(
-            SymbolOf(pEntries[i], pPacker.Options(), pPacker.Smooth(), pSource, pPacker.NextImageIds(), pStop));
+        AppendPrepared(pPacker, pEntries[i], PrepareEntry(pEntries[i], pPacker.Options(), pSource, pStop), pStop);
         if (!pAfterEach(i + 1)) {
             return false;
         }
@@ -204,7 +219,7 @@ bool AddImages(Packer& pPacker, std::span<const ImageEntry> pEntries, unsigned p
                             source);
     for (std::size_t i = 0; i < pEntries.size(); ++i) {
         pPacker.CheckRoomFor(pEntries[i].FileName);
-        pPacker.AppendImageSymbol(pipeline.Take(i));
+        AppendPrepared(pPacker, pEntries[i], pipeline.Take(i), pStop);
         if (!pAfterEach(i + 1)) {
             return false;
         }

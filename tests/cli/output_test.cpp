@@ -85,7 +85,8 @@ TEST_F(Output, ManifestOnlyWithTheMovie) {
         ",\n  \"compressed\": false,\n  \"images\": [\n    {\"name\": \"a\", \"source\": "
         "\"photos/a.png\", \"width\": 32, \"height\": 32, \"bitmap_id\": 1, \"shape_id\": 2, "
         "\"sprite_id\": 3, \"depth\": 1, \"kind\": \"jpeg+alpha\", \"bitmap_bytes\": " +
-        std::to_string(a.Bitmap->Bytes) + ", \"symbol_bytes\": " + std::to_string(a.SymbolBytes) + "}\n  ]\n}\n";
+        std::to_string(a.Bitmap->Bytes) + ", \"symbol_bytes\": " + std::to_string(a.SymbolBytes) +
+        ", \"frames\": 1}\n  ]\n}\n";
     EXPECT_EQ(Slurp(m_dir / "lib.json"), expected);
 
     ASSERT_EQ(Pack({"-o", "empty.swf", "--manifest=empty.json", "-c"}).Status, 0);

@@ -4,7 +4,8 @@ yaswfp, an independent SWF parser: tags, ids, depths, names, JPEG and alpha
 sizes must all be as expected, plain and compressed. The manifest written
 with the movie must say what that reading finds (sizes of tags by this
 script's own walk over the record headers), and `--list --json` must agree
-with the manifest."""
+with the manifest. Animated GIFs packed with --animate must read back as
+sprites of as many frames as their delays make."""
 import io
 import json
 import os
@@ -101,6 +102,7 @@ def verify_manifest(movie_path, manifest_path, paths, compressed):
             "name": place.Name, "source": paths[k], "width": (x1 - x0) // 20, "height": (y1 - y0) // 20,
             "bitmap_id": char_id, "shape_id": shape.ShapeId, "sprite_id": sprite.CharacterID, "depth": place.Depth,
             "kind": "jpeg+alpha", "bitmap_bytes": sizes[4 * k], "symbol_bytes": sum(sizes[4 * k:4 * k + 4]),
+            "frames": sprite.FrameCount,
         }
         for key, value in expected.items():
             check(entry.get(key) == value, f"manifest image {k}: {key} {entry.get(key)!r}, the movie says {value!r}")
@@ -120,6 +122,68 @@ def verify_listing(movie_path, manifest_path):
                                                     f"the manifest says {image[key]!r}")
 
 
+animated = ["gif/chi.gif", "gif/dispose_bgnd.gif", "gif/dispose_bgnd_transparency.gif", "gif/missing_background.gif"]
+
+
+def gif_delays(path):
+    """Each frame's delay in hundredths of a second, walking the GIF's blocks
+    by hand (0 for a frame without a Graphic Control Extension)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    at = 13 + (3 << ((data[10] & 7) + 1) if data[10] & 0x80 else 0)
+    delays, delay = [], 0
+
+    def skip_blocks(at):
+        while data[at]:
+            at += data[at] + 1
+        return at + 1
+    while data[at] != 0x3B:
+        if data[at] == 0x21:
+            if data[at + 1] == 0xF9:
+                delay, = struct.unpack_from("<H", data, at + 4)
+            at = skip_blocks(at + 2)
+        else:  # an image: its descriptor, a local table, the code size, the data
+            flags = data[at + 9]
+            at += 10 + (3 << ((flags & 7) + 1) if flags & 0x80 else 0)
+            at = skip_blocks(at + 1)
+            delays.append(delay)
+            delay = 0
+    return delays
+
+
+def movie_frames(delay):
+    """The movie frames a GIF frame lasts at 15 frames per second."""
+    delay = 10 if delay <= 1 else delay
+    return max(1, (delay * 15 + 50) // 100)
+
+
+def verify_animated(movie_path, manifest_path, paths):
+    """Each animated GIF a sprite: its first picture's shape placed, each next
+    one replacing it at the same depth (the image's), one ShowFrame a movie frame, every
+    shape defined before the sprite; the manifest's frames are the sprite's."""
+    with open(movie_path, "rb") as f:
+        swf = swfparser.SWFParser(f)
+    with open(manifest_path) as f:
+        entries = json.load(f)["images"]
+    sprites = [t for t in swf.tags if t.name == "DefineSprite"]
+    shapes = {t.ShapeId for t in swf.tags if t.name == "DefineShape"}
+    check(len(sprites) == len(paths) == len(entries), "animated: one sprite per image")
+    for path, sprite, entry in zip(paths, sprites, entries):
+        name = os.path.basename(path)
+        expected = sum(movie_frames(d) for d in gif_delays(path))
+        shows = [t for t in sprite.ControlTags if t.name == "ShowFrame"]
+        places = [t for t in sprite.ControlTags if t.name == "PlaceObject2"]
+        check(sprite.FrameCount == expected == len(shows), f"{name}: {sprite.FrameCount} frames, "
+                                                           f"{len(shows)} shown, the delays say {expected}")
+        check(entry["frames"] == sprite.FrameCount, f"{name}: manifest frames {entry['frames']}")
+        check(entry["sprite_id"] == sprite.CharacterID, f"{name}: manifest sprite id")
+        check(len(places) >= 2 and not places[0].PlaceFlagMove and all(p.PlaceFlagMove for p in places[1:]),
+              f"{name}: placed once, then replaced")
+        check(all(p.Depth == entry["depth"] and p.CharacterId in shapes for p in places),
+              f"{name}: defined shapes at the image's depth")
+        check(places[0].CharacterId == entry["shape_id"], f"{name}: the first picture's shape")
+
+
 with tempfile.TemporaryDirectory() as tmp:
     paths = [os.path.join(corpus, name) for name, _, _ in images]
     for compressed in (False, True):
@@ -130,6 +194,10 @@ with tempfile.TemporaryDirectory() as tmp:
         verify(out, compressed)
         verify_manifest(out, manifest, paths, compressed)
         verify_listing(out, manifest)
+        animated_paths = [os.path.join(corpus, name) for name in animated]
+        subprocess.run([pack, "--animate", "-o", out, "--manifest", manifest]
+                       + (["--compress"] if compressed else []) + animated_paths, check=True)
+        verify_animated(out, manifest, animated_paths)
 
 for f in failures:
     print("FAIL:", f)

@@ -8,6 +8,7 @@ namespace {
 
 using test::Hex;
 using test::SameBytes;
+using test::ToHex;
 
 const TagMaker& Tags() { return TagMaker::Instance(); }
 
@@ -17,6 +18,22 @@ TEST(GetDefineSprite, Bytes) {
     // Every id and the depth low byte first.
     EXPECT_TRUE(SameBytes(Tags().GetDefineSprite(772, 258, 513),
                           Hex("FF 09 10 00 00 00 04 03 01 00 86 06 06 01 02 02 01 00 40 00 00 00")));
+}
+
+// The first picture is placed, each next one replaces the shape at the
+// depth (PlaceFlagMove with a character), one ShowFrame a movie frame.
+TEST(GetAnimatedSprite, Bytes) {
+    const SpritePicture still[] = {{2, 1}};
+    EXPECT_TRUE(SameBytes(Tags().GetAnimatedSprite(3, still, 1), Tags().GetDefineSprite(3, 2, 1)));
+    const SpritePicture two[] = {{2, 2}, {4, 1}};
+    EXPECT_TRUE(SameBytes(Tags().GetAnimatedSprite(5, two, 1), Hex("FF 09 1C 00 00 00 05 00 03 00"
+                                                                   "86 06 06 01 00 02 00 00 40 00 40 00"
+                                                                   "86 06 07 01 00 04 00 00 40 00"
+                                                                   "00 00")));
+    const SpritePicture high[] = {{258, 1}, {772, 3}};
+    const Bytes tag = Tags().GetAnimatedSprite(1027, high, 513);
+    EXPECT_EQ(ToHex(Bytes(tag.begin() + 6, tag.begin() + 10)), "03 04 04 00") << "sprite id, then 4 frames";
+    EXPECT_EQ(ToHex(Bytes(tag.begin() + 20, tag.begin() + 28)), "86 06 07 01 02 04 03 00") << "depth, then shape";
 }
 
 struct PlaceCase {

@@ -302,10 +302,18 @@ void ImageSurvey::StartSize(const QString& pKey, const Entry& pEntry) {
             }
             std::size_t bytes = 0;
             bool lossless = false;
+            std::uint32_t frames = 1;
             try {
-                const auto bitmap = cache->Get(std::filesystem::path(key.toStdString()), options, stop);
-                const SymbolFacts facts = SymbolFactsOf(*bitmap, name);
+                const std::filesystem::path file(key.toStdString());
+                // An animation's every picture counts; each is encoded and let go.
+                SymbolFacts facts;
+                if (const auto animated = AnimatedSymbolOf(file, name, options, false, stop)) {
+                    facts = animated->Facts;
+                } else {
+                    facts = SymbolFactsOf(*cache->Get(file, options, stop), name);
+                }
                 bytes = facts.SymbolBytes;
+                frames = facts.Frames;
                 lossless = facts.BitmapTag != TagCode::DefineBitsJPEG3;
             } catch (const Stopped&) {
                 return;
@@ -313,7 +321,7 @@ void ImageSurvey::StartSize(const QString& pKey, const Entry& pEntry) {
                 bytes = 0;  // shown as unknown; Convert reports the error
             }
             QMetaObject::invokeMethod(
-                this, [this, key, asked, bytes, lossless] { OnSize(key, asked, bytes, lossless); },
+                this, [this, key, asked, bytes, lossless, frames] { OnSize(key, asked, bytes, lossless, frames); },
                 Qt::QueuedConnection);
         },
         kSizePriority);
@@ -337,7 +345,8 @@ void ImageSurvey::OnThumbnail(const QString& pKey, QImage pThumb, std::uint32_t 
     }
 }
 
-void ImageSurvey::OnSize(const QString& pKey, std::uint64_t pAsked, std::size_t pBytes, bool pLossless) {
+void ImageSurvey::OnSize(const QString& pKey, std::uint64_t pAsked, std::size_t pBytes, bool pLossless,
+                         std::uint32_t pFrames) {
     const auto found = m_entries.find(pKey);
     if (found == m_entries.end() || pAsked != found->SizeAsked) {
         return;  // a file removed meanwhile, or an older quality, name or encoding's
@@ -349,6 +358,7 @@ void ImageSurvey::OnSize(const QString& pKey, std::uint64_t pAsked, std::size_t 
     --m_iSizesPending;
     found->Facts.SymbolBytes = pBytes;
     found->Facts.Lossless = pLossless;
+    found->Facts.Frames = pFrames;
     emit Updated(pKey);
     if (m_iSizesPending == 0) {
         emit SizesDone();

@@ -31,6 +31,7 @@ struct ImageFacts {
     bool Sized = false;           // at the current options
     std::size_t SymbolBytes = 0;  // 0 when the file did not encode
     bool Lossless = false;        // the bitmap is stored lossless (so Auto chose lossless)
+    std::uint32_t Frames = 1;     // the sprite's frames: more than 1 for an animated GIF, once sized
 
     bool Failed() const { return !Problem.empty(); }
 };
@@ -108,7 +109,7 @@ private:
     void StartSize(const QString& pKey, const Entry& pEntry);
     void OnThumbnail(const QString& pKey, QImage pThumb, std::uint32_t pWidth, std::uint32_t pHeight,
                      std::string pProblem);
-    void OnSize(const QString& pKey, std::uint64_t pAsked, std::size_t pBytes, bool pLossless);
+    void OnSize(const QString& pKey, std::uint64_t pAsked, std::size_t pBytes, bool pLossless, std::uint32_t pFrames);
 
     std::shared_ptr<BitmapCache> m_cache;
     std::shared_ptr<Shared> m_shared;

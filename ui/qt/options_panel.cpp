@@ -101,6 +101,11 @@ OptionsPanel::OptionsPanel(QWidget* pParent) : QWidget(pParent) {
     InitializeQuality();
     InitializeEncoding();
     InitializeClasses();
+    animateBox = Named(new QCheckBox(QStringLiteral("Animate GIFs"), this), "animateBox");
+    animateBox->setToolTip(
+        QStringLiteral("An animated GIF becomes a sprite that plays all its frames, at 15 frames per second,\n"
+                       "each picture stored by the encoding above. Off, only its first frame is taken.\n"
+                       "The GIF's loop count is not kept: a sprite loops."));
     qualityValue->setText(QString::number(Options().Encoding.JpegQuality));
 
     auto* quality = new QHBoxLayout;
@@ -111,7 +116,13 @@ OptionsPanel::OptionsPanel(QWidget* pParent) : QWidget(pParent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(scale.Y(2));
-    column->addWidget(compressBox);
+    // "Animate GIFs" beside "compress": the window's smallest size has no height to spare.
+    auto* boxes = new QHBoxLayout;
+    boxes->setContentsMargins(0, 0, 0, 0);
+    boxes->addWidget(compressBox);
+    boxes->addWidget(animateBox);
+    boxes->addStretch(1);
+    column->addLayout(boxes);
     column->addWidget(keepJpegBox);
     column->addSpacing(scale.Y(1));
     column->addLayout(quality);
@@ -134,6 +145,7 @@ OptionsPanel::OptionsPanel(QWidget* pParent) : QWidget(pParent) {
     Remember("options/classes", classesBox);
     Remember("options/package", packageEdit);
     Remember("options/smooth", smoothBox);
+    Remember("options/animateGifs", animateBox);
 
     const auto changed = [this] { emit OptionsChanged(Options()); };
     connect(compressBox, &QCheckBox::toggled, this, changed);
@@ -146,6 +158,7 @@ OptionsPanel::OptionsPanel(QWidget* pParent) : QWidget(pParent) {
         changed();
     });
     connect(smoothBox, &QCheckBox::toggled, this, changed);
+    connect(animateBox, &QCheckBox::toggled, this, changed);
 }
 
 void OptionsPanel::InitializeQuality() {
@@ -287,11 +300,13 @@ WindowOptions OptionsPanel::Options() const {
     options.Classes = classesBox->isChecked();
     options.Package = packageEdit->text().trimmed().toStdString();
     options.Smooth = smoothBox->isChecked();
+    options.Encoding.Animate = animateBox->isChecked();
     return options;
 }
 
 QList<QWidget*> OptionsPanel::TabChain() const {
-    return {compressBox, keepJpegBox, qualitySlider, encodingBox, defaultsButton, classesBox, packageEdit, smoothBox};
+    return {compressBox,    animateBox,     keepJpegBox, qualitySlider, encodingBox,
+            defaultsButton, classesBox,     packageEdit, smoothBox};
 }
 
 }  // namespace veldrin

@@ -9,12 +9,15 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalBlocker>
+#include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "base/error.h"
@@ -55,6 +58,32 @@ QImage Difference(const RgbaImage& pSource, const RgbaImage& pMovie) {
     return difference;
 }
 
+// The picture over the checkerboard and over white, as a player composites it.
+void Composite(const QImage& pMovie, QImage& pOverChecker, QImage& pOverWhite) {
+    pOverChecker = CompositeOver(pMovie, Checkerboard(pMovie.width(), pMovie.height(), kCheckerCell));
+    QImage white(pMovie.width(), pMovie.height(), QImage::Format_RGB32);
+    white.fill(Qt::white);
+    pOverWhite = CompositeOver(pMovie, white);
+}
+
+// Every picture in its three forms, and the picture of each movie frame.
+PreviewImages AnimatedPreview(const AnimatedSymbol& pSymbol, const std::stop_token& pStop) {
+    PreviewImages images;
+    for (std::size_t k = 0; k < pSymbol.Pictures.size(); ++k) {
+        ThrowIfStopRequested(pStop);
+        images.PictureMovies.push_back(ToQImage(pSymbol.Pictures[k], QImage::Format_RGBA8888_Premultiplied));
+        Composite(images.PictureMovies.back(), images.PicturesOverChecker.emplace_back(),
+                  images.PicturesOverWhite.emplace_back());
+        images.FramePictures.insert(images.FramePictures.end(), pSymbol.PictureFrames[k], k);
+    }
+    images.Movie = images.PictureMovies.front();
+    images.OverChecker = images.PicturesOverChecker.front();
+    images.OverWhite = images.PicturesOverWhite.front();
+    images.SymbolBytes = pSymbol.Facts.SymbolBytes;
+    images.BitmapBytes = pSymbol.Facts.BitmapBytes;
+    return images;
+}
+
 }  // namespace
 
 QImage CompositeOver(const QImage& pPremultiplied, const QImage& pBackground) {
@@ -78,16 +107,15 @@ QImage CompositeOver(const QImage& pPremultiplied, const QImage& pBackground) {
 
 PreviewImages MakePreview(BitmapCache& pCache, const std::filesystem::path& pFile, const std::u16string& pName,
                           const EncodingOptions& pOptions, bool pDifference, std::stop_token pStop) {
+    // An animation has no one picture to tell the file's from: no difference.
+    if (const std::optional<AnimatedSymbol> animated = AnimatedSymbolOf(pFile, pName, pOptions, true, pStop)) {
+        return AnimatedPreview(*animated, pStop);
+    }
     const auto bitmap = pCache.Get(pFile, pOptions, pStop);
     const RgbaImage movie = MoviePixels(*bitmap, pFile.string());
     PreviewImages images;
     images.Movie = ToQImage(movie, QImage::Format_RGBA8888_Premultiplied);
-    const int width = images.Movie.width();
-    const int height = images.Movie.height();
-    images.OverChecker = CompositeOver(images.Movie, Checkerboard(width, height, kCheckerCell));
-    QImage white(width, height, QImage::Format_RGB32);
-    white.fill(Qt::white);
-    images.OverWhite = CompositeOver(images.Movie, white);
+    Composite(images.Movie, images.OverChecker, images.OverWhite);
     const SymbolFacts facts = SymbolFactsOf(*bitmap, pName);
     images.SymbolBytes = facts.SymbolBytes;
     images.BitmapBytes = facts.BitmapBytes;
@@ -223,6 +251,8 @@ PreviewPane::PreviewPane(std::shared_ptr<BitmapCache> pCache, QWidget* pParent)
     picture->addWidget(scrollArea, 0, 0);
     picture->addWidget(loadingLabel, 0, 0, Qt::AlignCenter);
     column->addLayout(picture, 1);
+    InitializePlayer();
+    column->addWidget(player);
 
     connect(whiteButton, &QToolButton::toggled, this, [this] { UpdateView(); });
     connect(actualButton, &QToolButton::toggled, this, [this](bool pActual) {
@@ -238,6 +268,74 @@ PreviewPane::PreviewPane(std::shared_ptr<BitmapCache> pCache, QWidget* pParent)
             UpdateView();
         }
     });
+}
+
+// Play/pause, the frame slider and "frame n / count", shown for an animation alone.
+void PreviewPane::InitializePlayer() {
+    player = new QWidget(this);
+    player->setObjectName(QStringLiteral("previewPlayer"));
+    playButton = new QToolButton(player);
+    playButton->setObjectName(QStringLiteral("previewPlayButton"));
+    playButton->setText(QStringLiteral("Play"));
+    playButton->setCheckable(true);
+    playButton->setToolTip(QStringLiteral("Play the movie's frames, %1 a second, or pause them").arg(kMovieFrameRate));
+    frameSlider = new QSlider(Qt::Horizontal, player);
+    frameSlider->setObjectName(QStringLiteral("previewFrameSlider"));
+    frameSlider->setToolTip(QStringLiteral("The movie frame shown"));
+    frameLabel = new QLabel(player);
+    frameLabel->setObjectName(QStringLiteral("previewFrameLabel"));
+    auto* row = new QHBoxLayout(player);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(playButton);
+    row->addWidget(frameSlider, 1);
+    row->addWidget(frameLabel);
+    player->hide();
+
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(static_cast<int>(1000 / kMovieFrameRate));
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        frameSlider->setValue((frameSlider->value() + 1) % std::max(1, FrameCount()));  // a sprite loops
+    });
+    connect(playButton, &QToolButton::toggled, this, [this](bool pPlay) {
+        playButton->setText(pPlay ? QStringLiteral("Pause") : QStringLiteral("Play"));
+        if (pPlay) {
+            m_timer.start();
+        } else {
+            m_timer.stop();
+        }
+    });
+    connect(frameSlider, &QSlider::valueChanged, this, [this](int pFrame) { ShowFrame(pFrame); });
+}
+
+int PreviewPane::FrameCount() const {
+    if (!m_images.FramePictures.empty()) {
+        return static_cast<int>(m_images.FramePictures.size());
+    }
+    return m_images.Movie.isNull() ? 0 : 1;
+}
+
+int PreviewPane::CurrentFrame() const { return frameSlider->value(); }
+
+void PreviewPane::ShowFrame(int pFrame) {
+    if (m_images.FramePictures.empty() || pFrame < 0 || pFrame >= FrameCount()) {
+        return;
+    }
+    const std::size_t picture = m_images.FramePictures[static_cast<std::size_t>(pFrame)];
+    m_images.Movie = m_images.PictureMovies[picture];
+    m_images.OverChecker = m_images.PicturesOverChecker[picture];
+    m_images.OverWhite = m_images.PicturesOverWhite[picture];
+    frameLabel->setText(QStringLiteral("%1 / %2").arg(pFrame + 1).arg(FrameCount()));
+    UpdateView();
+}
+
+// Whatever is shown anew starts stopped on its first frame.
+void PreviewPane::ResetPlayer() {
+    playButton->setChecked(false);
+    const QSignalBlocker blocker(frameSlider);
+    frameSlider->setRange(0, std::max(0, FrameCount() - 1));
+    frameSlider->setValue(0);
+    frameLabel->setText(QStringLiteral("1 / %1").arg(FrameCount()));
+    player->setVisible(FrameCount() > 1);
 }
 
 PreviewPane::~PreviewPane() {
@@ -261,6 +359,7 @@ void PreviewPane::Show(const std::filesystem::path& pFile, const std::u16string&
         emit Working(false);
         loadingLabel->hide();
         m_images = PreviewImages();
+        ResetPlayer();
         m_strShownFile.clear();
         m_iShownQuality = -1;
         titleLabel->clear();
@@ -308,6 +407,7 @@ void PreviewPane::OnResult(std::uint64_t pGeneration, const QString& pFile, int 
     emit Working(false);
     loadingLabel->hide();
     m_images = std::move(pImages);
+    ResetPlayer();
     m_strShownFile = pFile;
     m_iShownQuality = pQuality;
     m_shownOptions = m_options;
@@ -370,6 +470,9 @@ void PreviewPane::ShowFacts() {
                         .arg(m_images.Movie.width())
                         .arg(m_images.Movie.height())
                         .arg(StorageText());
+    if (FrameCount() > 1) {
+        facts += QStringLiteral(" · %1 frames").arg(FrameCount());
+    }
     if (!m_strClasses.isEmpty()) {
         facts += QStringLiteral(" · classes ") + m_strClasses;
     }

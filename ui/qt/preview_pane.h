@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QString>
 #include <QThreadPool>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstddef>
@@ -12,12 +13,14 @@
 #include <memory>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "conversion/bitmap_cache.h"
 
 class QLabel;
 class QScrollArea;
 class QSettings;
+class QSlider;
 class QToolButton;
 
 namespace veldrin {
@@ -33,6 +36,13 @@ struct PreviewImages {
     std::size_t SymbolBytes = 0;
     std::size_t BitmapBytes = 0;
     bool Lossless = false;  // stored lossless: what Auto chose, or the encoding asked for
+    // An animated image's pictures (the three forms above, each picture's)
+    // and which one each movie frame shows; all empty for a still image,
+    // whose one picture is the fields above.
+    std::vector<QImage> PictureMovies;
+    std::vector<QImage> PicturesOverChecker;
+    std::vector<QImage> PicturesOverWhite;
+    std::vector<std::size_t> FramePictures;
 };
 
 // Makes the preview of pFile at pOptions from the cache's bitmap (encoded on
@@ -69,7 +79,9 @@ private:
 };
 
 // The selected image as the movie will hold it, at the current quality, made
-// on a background thread. A newer request stops the older job; a result that
+// on a background thread. An animated one plays the movie's frames at the
+// movie's rate, with a play/pause button and a frame slider under it, and
+// is stopped on its first frame whenever it is shown afresh. A newer request stops the older job; a result that
 // is not the latest request's is dropped, so an older quality never shows.
 class PreviewPane : public QWidget {
     Q_OBJECT
@@ -95,6 +107,10 @@ public:
     QString Title() const;
     int ShownQuality() const { return m_iShownQuality; }
     bool Busy() const { return m_bBusy; }
+    // The movie frames of what is shown (1 for a still image), the one shown (from 0), and whether it plays.
+    int FrameCount() const;
+    int CurrentFrame() const;
+    bool Playing() const { return m_timer.isActive(); }
 
 signals:
     void Shown(const QString& pFile, int pQuality);
@@ -108,6 +124,9 @@ private:
     void UpdateView();
     QString StorageText() const;
     void ShowFacts();
+    void InitializePlayer();
+    void ShowFrame(int pFrame);
+    void ResetPlayer();
 
     std::shared_ptr<BitmapCache> m_cache;
     QThreadPool m_pool;
@@ -133,6 +152,11 @@ private:
     QToolButton* differenceButton = nullptr;
     QScrollArea* scrollArea = nullptr;
     PreviewCanvas* canvas = nullptr;
+    QWidget* player = nullptr;
+    QToolButton* playButton = nullptr;
+    QSlider* frameSlider = nullptr;
+    QLabel* frameLabel = nullptr;
+    QTimer m_timer;
 };
 
 }  // namespace veldrin

@@ -197,7 +197,9 @@ QVariant ResourceTableModel::FactsData(int pRow, int pColumn, int pRole) const {
         return {};
     }
     if (pColumn == kDimensionsColumn) {
-        return QStringLiteral("%1 × %2").arg(facts->Width).arg(facts->Height);
+        const QString size = QStringLiteral("%1 × %2").arg(facts->Width).arg(facts->Height);
+        // Known once sized; animating GIFs off, every image has one frame.
+        return facts->Sized && facts->Frames > 1 ? size + QStringLiteral(", %1 frames").arg(facts->Frames) : size;
     }
     return facts->Sized && facts->SymbolBytes > 0 ? QVariant(QString::fromStdString(ByteSizeText(facts->SymbolBytes)))
                                                   : QVariant();

@@ -270,16 +270,16 @@ TEST_F(MainWindowTest, MenusCarryTheirAccessKeysAndShortcuts) {
 TEST_F(MainWindowTest, TabOrderFollowsTheDesign) {
     Texts order;
     QWidget* widget = List();
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 13; ++i) {
         order.push_back(widget->objectName().toStdString());
         widget = widget->nextInFocusChain();
         while (widget->focusPolicy() == Qt::NoFocus || widget->objectName().isEmpty()) {
             widget = widget->nextInFocusChain();
         }
     }
-    EXPECT_EQ(order, (Texts{"imageTable", "addButton", "removeButton", "compressBox", "keepJpegBox", "qualitySlider",
-                            "encodingBox", "restoreDefaultsButton", "classesBox", "packageEdit", "smoothBox",
-                            "convertButton"}));
+    EXPECT_EQ(order, (Texts{"imageTable", "addButton", "removeButton", "compressBox", "animateBox", "keepJpegBox",
+                            "qualitySlider", "encodingBox", "restoreDefaultsButton", "classesBox", "packageEdit",
+                            "smoothBox", "convertButton"}));
 }
 
 TEST_F(MainWindowTest, ListIsADetailsViewTheUserCanReorderButNotSort) {
