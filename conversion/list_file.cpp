@@ -7,11 +7,13 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <span>
 #include <utility>
 
 #include "base/error.h"
 #include "base/escape.h"
 #include "base/utf.h"
+#include "packer/output_file.h"
 
 namespace veldrin {
 
@@ -253,6 +255,11 @@ std::string WriteList(const std::vector<ListRow>& pRows, const fs::path& pListFo
                     ": a list cannot start with an instance name that starts with U+FEFF");
     }
     return relative ? std::string(kRelativeToList) + "\t\n" + body : body;
+}
+
+void SaveListFile(const std::vector<ListRow>& pRows, const std::filesystem::path& pListFile) {
+    const std::string text = WriteList(pRows, pListFile.parent_path());
+    WriteOutputFile(pListFile, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 }  // namespace veldrin

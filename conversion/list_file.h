@@ -85,4 +85,10 @@ struct ListRow {
 // tab or NUL in its name), naming it.
 std::string WriteList(const std::vector<ListRow>& pRows, const std::filesystem::path& pListFolder);
 
+// The list written to pListFile by the rule every output of Veldrin follows
+// (whole or not at all, into links, the old file kept on failure), its paths
+// relative to the list's folder where they can be. Throws veldrin::Error
+// naming the file.
+void SaveListFile(const std::vector<ListRow>& pRows, const std::filesystem::path& pListFile);
+
 }  // namespace veldrin

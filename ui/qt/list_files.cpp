@@ -20,7 +20,6 @@
 #include "base/error.h"
 #include "base/escape.h"
 #include "conversion/list_file.h"
-#include "packer/output_file.h"
 #include "ui/model/dropped_files.h"
 #include "ui/qt/list_history.h"
 
@@ -209,8 +208,7 @@ bool ListFiles::SaveTo(const QString& pPath) {
         rows.push_back({item.FileName(), item.InstanceName(), item.EncodingOverride()});
     }
     try {
-        const std::string text = WriteList(rows, ToPath(QFileInfo(absolute).absolutePath()));
-        WriteOutputFile(ToPath(absolute), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+        SaveListFile(rows, ToPath(absolute));
     } catch (const Error& e) {
         m_notice(QStringLiteral("error: ") + QString::fromStdString(EscapeControlCharacters(e.what())));
         return false;
