@@ -77,7 +77,16 @@ const std::string& Usage() {
 namespace {
 
 enum LongOnly : int {
-    kManifest = 1000, kStrict, kQuiet, kJson, kEncoding, kKeepJpeg, kClasses, kPackage, kSmooth, kAnimate
+    kManifest = 1000,
+    kStrict,
+    kQuiet,
+    kJson,
+    kEncoding,
+    kKeepJpeg,
+    kClasses,
+    kPackage,
+    kSmooth,
+    kAnimate
 };
 
 const option kLongOptions[] = {

@@ -305,8 +305,8 @@ WindowOptions OptionsPanel::Options() const {
 }
 
 QList<QWidget*> OptionsPanel::TabChain() const {
-    return {compressBox,    animateBox,     keepJpegBox, qualitySlider, encodingBox,
-            defaultsButton, classesBox,     packageEdit, smoothBox};
+    return {compressBox,    animateBox, keepJpegBox, qualitySlider, encodingBox,
+            defaultsButton, classesBox, packageEdit, smoothBox};
 }
 
 }  // namespace veldrin

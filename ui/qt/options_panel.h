@@ -5,8 +5,8 @@
 #include <QVariant>
 #include <QWidget>
 
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "conversion/conversion.h"  // EncodingOptions
 
