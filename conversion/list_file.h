@@ -74,7 +74,7 @@ std::vector<ListLine> ParseList(std::string_view pBytes, const std::string& pLab
 struct ListRow {
     std::filesystem::path Path;
     std::u16string Name;
-    std::optional<Encoding> OwnEncoding;
+    std::optional<Encoding> OwnEncoding = std::nullopt;
 };
 
 // The list file for pRows, as it is to be saved in the folder pListFolder

@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 
 struct Expected {
     std::string Path;
-    std::optional<std::u16string> Name;
-    std::optional<Encoding> Own;
+    std::optional<std::u16string> Name = std::nullopt;
+    std::optional<Encoding> Own = std::nullopt;
     bool operator==(const Expected&) const = default;
 };
 
@@ -36,8 +36,8 @@ struct ReadCase {
     std::string Bytes;
     bool Nul = false;
     std::optional<fs::path> Folder = fs::path("/lists");
-    std::vector<Expected> Lines;
-    std::string Error;  // the message, when the list is refused
+    std::vector<Expected> Lines = {};
+    std::string Error = {};  // the message, when the list is refused
 };
 
 void PrintTo(const ReadCase& pCase, std::ostream* pOut) { *pOut << pCase.Name; }
