@@ -113,6 +113,9 @@ MainWindow::MainWindow(QWidget* pParent)
       }),
       m_folderOpener(ShowInFileManager),
       m_folderDialog(ChooseFolder) {
+    // Every column of the table sorts, so each has its switch; set before the
+    // undo history takes its first look at the list.
+    m_listResourceItems.ResetColumnSwitches(kTableColumnCount);
     InitializeComponent();
     InitializeImageTable();
     RestoreSettings();
@@ -526,7 +529,6 @@ void MainWindow::InitializeImageTable() {
     for (QAction* action : {renameAction, removeAction, moveUpAction, moveDownAction}) {
         imageTable->addAction(action);
     }
-    m_listResourceItems.ResetColumnSwitches(kTableColumnCount);
     m_model->Rebuild();
 }
 

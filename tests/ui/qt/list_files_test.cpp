@@ -45,6 +45,10 @@ void PrintTo(const ListState& pState, std::ostream* pOut) {
     for (const Row& row : pState.Rows) {
         *pOut << std::get<0>(row) << (std::get<2>(row) ? " (own encoding)" : "") << "; ";
     }
+    *pOut << "switches";
+    for (const bool on : pState.Switches) {
+        *pOut << (on ? " on" : " off");
+    }
 }
 
 class ListFilesTest : public TempSettings, public WindowTest {
