@@ -560,7 +560,10 @@ TEST_F(ConvertTest, ExitStopsConversionsAndEndsTheLoopWithStatusZero) {
     }
     EXPECT_EQ(status, 0);
     EXPECT_EQ(m_window.RunningConversions(), 0u);
-    EXPECT_TRUE(m_out.Names().empty());
+    // The process ends only once the stopped workers have (their runner waits
+    // for them): what is left then is what a user would find.
+    ASSERT_TRUE(WaitUntil([&] { return m_window.StoppingConversions() == 0; }));
+    EXPECT_TRUE(m_out.Names().empty()) << testing::PrintToString(m_out.Names());
 }
 
 TEST_F(ConvertTest, DestroyingTheWindowMidConversionLeavesNothing) {
