@@ -101,11 +101,6 @@ OptionsPanel::OptionsPanel(QWidget* pParent) : QWidget(pParent) {
     InitializeQuality();
     InitializeEncoding();
     InitializeClasses();
-    animateBox = Named(new QCheckBox(QStringLiteral("Animate GIFs"), this), "animateBox");
-    animateBox->setToolTip(
-        QStringLiteral("An animated GIF becomes a sprite that plays all its frames, at 15 frames per second,\n"
-                       "each picture stored by the encoding above. Off, only its first frame is taken.\n"
-                       "The GIF's loop count is not kept: a sprite loops."));
     qualityValue->setText(QString::number(Options().Encoding.JpegQuality));
 
     auto* quality = new QHBoxLayout;
@@ -115,19 +110,12 @@ OptionsPanel::OptionsPanel(QWidget* pParent) : QWidget(pParent) {
     quality->addWidget(qualityValue);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(scale.Y(2));
-    // "Animate GIFs" beside "compress": the window's smallest size has no height to spare.
-    auto* boxes = new QHBoxLayout;
-    boxes->setContentsMargins(0, 0, 0, 0);
-    boxes->addWidget(compressBox);
-    boxes->addWidget(animateBox);
-    boxes->addStretch(1);
-    column->addLayout(boxes);
+    column->setSpacing(scale.Y(1));
+    column->addWidget(compressBox);
     column->addWidget(keepJpegBox);
-    column->addSpacing(scale.Y(1));
+    column->addWidget(animateBox);
     column->addLayout(quality);
     column->addWidget(qualitySlider);
-    column->addSpacing(scale.Y(1));
     // "Restore defaults" as an icon at the end of the last label's row: the
     // column must still fit a screen at 200 % with every option in it.
     auto* encoding = new QHBoxLayout;
@@ -270,6 +258,12 @@ void OptionsPanel::InitializeClasses() {
     row->addWidget(packageError, 2);
     row->addSpacing(scale.X(6));
     row->addWidget(smoothBox);
+    animateBox = Named(new QCheckBox(QStringLiteral("Animate GIFs"), this), "animateBox");
+    animateBox->setToolTip(
+        QStringLiteral("An animated GIF becomes a sprite that plays all its frames, at 15 frames per second,\n"
+                       "each picture stored by the encoding above. Off, only its first frame is taken.\n"
+                       "The GIF's loop count is not kept: a sprite loops."));
+    animateBox->setContentsMargins(scale.X(5), 0, 0, 0);
 }
 
 // Checked at every keystroke, so what is wrong shows while it is typed.
@@ -305,8 +299,8 @@ WindowOptions OptionsPanel::Options() const {
 }
 
 QList<QWidget*> OptionsPanel::TabChain() const {
-    return {compressBox,    animateBox, keepJpegBox, qualitySlider, encodingBox,
-            defaultsButton, classesBox, packageEdit, smoothBox};
+    return {compressBox,    keepJpegBox, animateBox,  qualitySlider, encodingBox,
+            defaultsButton, classesBox,  packageEdit, smoothBox};
 }
 
 }  // namespace veldrin

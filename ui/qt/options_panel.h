@@ -32,10 +32,11 @@ struct WindowOptions {
     bool operator==(const WindowOptions&) const = default;
 };
 
-// The conversion options beside the list: "compress", "Animate GIFs", "Keep
-// JPEG files", the JPEG quality, the encoding, and in a row of their own
-// "ActionScript classes" with their "Package" (checked as it is typed, what is
-// wrong shown beside it) and "Smooth when scaled". The quality slider runs 0 to 10 and stands for tens of
+// The conversion options beside the list: "compress", "Keep JPEG files",
+// "Animate GIFs", the JPEG quality and the encoding; and in a row of their
+// own, which the window puts under the list, "ActionScript classes" with their
+// "Package" (checked as it is typed, what is wrong shown beside it) and
+// "Smooth when scaled". The quality slider runs 0 to 10 and stands for tens of
 // quality; that step is taken here alone, so every reader of the options
 // sees the quality itself. Any change of any control is told once, by
 // OptionsChanged, with every option as it is now.

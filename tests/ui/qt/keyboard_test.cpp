@@ -125,7 +125,7 @@ TEST_F(KeyboardTest, TabLeavesTheListAndReachesConvert) {
     Select({1});
     QTest::keyClick(List(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), Control<QWidget>("addButton"));
-    // Remove, compress, animating GIFs, keep JPEG, the quality, the encoding, Restore defaults, classes, the package,
+    // Remove, compress, keep JPEG, animating GIFs, the quality, the encoding, Restore defaults, classes, the package,
     // smoothing, Convert
     for (int i = 0; i < 11; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

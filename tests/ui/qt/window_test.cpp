@@ -277,7 +277,7 @@ TEST_F(MainWindowTest, TabOrderFollowsTheDesign) {
             widget = widget->nextInFocusChain();
         }
     }
-    EXPECT_EQ(order, (Texts{"imageTable", "addButton", "removeButton", "compressBox", "animateBox", "keepJpegBox",
+    EXPECT_EQ(order, (Texts{"imageTable", "addButton", "removeButton", "compressBox", "keepJpegBox", "animateBox",
                             "qualitySlider", "encodingBox", "restoreDefaultsButton", "classesBox", "packageEdit",
                             "smoothBox", "convertButton"}));
 }

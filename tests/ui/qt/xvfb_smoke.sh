@@ -76,7 +76,7 @@ layout_and_keys() {
   fi
   echo "xvfb_smoke: resized: the list went from ${w0}x${h0} to ${w1}x${h1}"
   "$python" "$here/x11_window.py" click "$id" 40 $((h1 / 2))
-  # Add, Remove, compress, animate, keep JPEG, quality, encoding, Restore defaults, classes, package, smoothing, Convert
+  # Add, Remove, compress, keep JPEG, animate, quality, encoding, Restore defaults, classes, package, smoothing, Convert
   "$python" "$here/x11_window.py" keys "$id" tab tab tab tab tab tab tab tab tab tab tab tab space
   local dialog
   if ! dialog=$("$python" "$here/x11_window.py" wait "Save File" 15); then
