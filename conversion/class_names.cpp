@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "base/utf.h"
+#include "packer/packer.h"  // SymbolFacts
 
 namespace veldrin {
 
@@ -206,6 +207,14 @@ ClassAssignment AssignClassNames(std::span<const std::u16string> pInstanceNames,
         result.Classes.push_back({QualifiedClassName(pPackage, name), QualifiedClassName(pPackage, bitmap)});
     }
     return result;
+}
+
+std::uint64_t ClassTagBytes(std::span<const ImageClasses> pClasses) {
+    if (pClasses.empty()) {
+        return 0;
+    }
+    const std::vector<SymbolFacts> symbols(pClasses.size());
+    return ClassTags(symbols, pClasses).size();
 }
 
 }  // namespace veldrin

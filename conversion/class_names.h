@@ -4,6 +4,7 @@
 // classes, and how a list's images get classes that do not collide.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -55,5 +56,10 @@ struct ClassAssignment {
 // number free, and a warning names both files.
 ClassAssignment AssignClassNames(std::span<const std::u16string> pInstanceNames,
                                  std::span<const std::filesystem::path> pFiles, std::string_view pPackage);
+
+// The bytes pClasses' code and links add to a movie after its images, for an
+// estimate of its size before it is written (ids take the same room whatever
+// their values).
+std::uint64_t ClassTagBytes(std::span<const ImageClasses> pClasses);
 
 }  // namespace veldrin

@@ -32,6 +32,7 @@
 #include <cstdio>
 
 #include "base/escape.h"
+#include "conversion/class_names.h"
 #include "ui/model/dropped_files.h"
 #include "ui/qt/about_dialog.h"
 #include "ui/qt/column_orders.h"
@@ -326,7 +327,9 @@ void MainWindow::UpdatePreview() {
 
 void MainWindow::UpdateMovieSize() {
     const WindowOptions options = optionsPanel->Options();
-    statusArea->ShowMovieSize(m_facts->SumSymbols(m_listResourceItems), options.Compress, options.Encoding.JpegQuality);
+    SymbolSum sum = m_facts->SumSymbols(m_listResourceItems);
+    sum.Bytes += ClassTagBytes(m_model->Classes());  // the classes' code follows the images
+    statusArea->ShowMovieSize(sum, options.Compress, options.Encoding.JpegQuality);
 }
 void MainWindow::InitializeActions() {
     const auto make = [this](const char* pText, const char* pName, const QList<QKeySequence>& pKeys) {

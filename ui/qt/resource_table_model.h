@@ -69,6 +69,8 @@ public:
     void SetClasses(bool pOn, const std::string& pPackage);
     // The row's two classes while classes are on; null otherwise.
     const ImageClasses* ClassesOf(std::size_t pRow) const;
+    // Every row's classes in list order; empty while classes are off.
+    const std::vector<ImageClasses>& Classes() const { return m_classes; }
     // Lets go of the list and the facts for good, showing no rows: for an
     // owner that goes before its views do (an open name editor then commits
     // to nothing).

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include "swf_tags.h"
+#include "ui/qt/image_survey.h"
 #include "ui/qt/resource_table_model.h"
 #include "window_fixture.h"
 
@@ -144,6 +145,18 @@ TEST_F(ClassesTest, ConvertingToALibraryWritesTheZipWithTheClasses) {
 }
 
 // Smoothing reaches the movie: every bitmap fill is the smoothed clipped kind.
+// The status bar's estimate counts the classes' code as Convert writes it.
+TEST_F(ClassesTest, EstimateCountsTheClassesCode) {
+    const auto sized = [&] { return m_window.Survey().SizesPending() == 0 && m_window.EstimatedMovieBytes() > 0; };
+    ASSERT_TRUE(WaitUntil(sized));
+    const std::uint64_t plain = m_window.EstimatedMovieBytes();
+    Classes()->click();
+    TypePackage("com.example.art");
+    ASSERT_TRUE(WaitUntil([&] { return sized() && m_window.EstimatedMovieBytes() != plain; }));
+    ASSERT_TRUE(Convert("classes.swf"));
+    EXPECT_EQ(m_window.EstimatedMovieBytes(), ReadAll(m_out.Path() / "classes.swf").size());
+}
+
 TEST_F(ClassesTest, SmoothWhenScaledSmoothsEveryFillOfTheMovie) {
     Control<QCheckBox>("smoothBox")->click();
     ASSERT_TRUE(Convert("smooth.swf"));
