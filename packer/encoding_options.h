@@ -88,4 +88,15 @@ constexpr EncodingOptions WithOwnEncoding(EncodingOptions pCommon, std::optional
     return pCommon;
 }
 
+// Whether two options give every image the same bitmap: the quality counts
+// only where a JPEG may be written (Lossless and PNG have none to change).
+constexpr bool SameBitmaps(EncodingOptions pA, EncodingOptions pB) {
+    for (EncodingOptions* options : {&pA, &pB}) {
+        if (options->Mode == Encoding::Lossless || options->Mode == Encoding::Png) {
+            options->JpegQuality = kDefaultJpegQuality;
+        }
+    }
+    return pA == pB;
+}
+
 }  // namespace veldrin

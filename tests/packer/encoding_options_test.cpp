@@ -52,5 +52,33 @@ INSTANTIATE_TEST_SUITE_P(
         OwnCase{"OwnJpegOverAuto", {95, Encoding::Auto, false}, Encoding::Jpeg, {95, Encoding::Jpeg, false}}),
     [](const auto& pRow) { return pRow.param.Name; });
 
+// Whether moving from one set of options to another can change any bitmap.
+struct SameCase {
+    const char* Name;
+    EncodingOptions A;
+    EncodingOptions B;
+    bool Same;
+};
+void PrintTo(const SameCase& pCase, std::ostream* pOut) { *pOut << pCase.Name; }
+
+class SameBitmapsTable : public ::testing::TestWithParam<SameCase> {};
+
+TEST_P(SameBitmapsTable, QualityCountsOnlyWhereAJpegMayBeWritten) {
+    const SameCase& c = GetParam();
+    EXPECT_EQ(SameBitmaps(c.A, c.B), c.Same);
+    EXPECT_EQ(SameBitmaps(c.B, c.A), c.Same);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SameBitmapsTable,
+    ::testing::Values(SameCase{"LosslessAnyQuality", {30, Encoding::Lossless}, {90, Encoding::Lossless}, true},
+                      SameCase{"PngAnyQuality", {30, Encoding::Png}, {90, Encoding::Png}, true},
+                      SameCase{"JpegQualityCounts", {30, Encoding::Jpeg}, {90, Encoding::Jpeg}, false},
+                      // Auto weighs the lossless form against the JPEG one at that quality.
+                      SameCase{"AutoQualityCounts", {30, Encoding::Auto}, {90, Encoding::Auto}, false},
+                      SameCase{"EncodingCounts", {80, Encoding::Lossless}, {80, Encoding::Png}, false},
+                      SameCase{"KeepJpegCounts", {80, Encoding::Png, true}, {80, Encoding::Png, false}, false}),
+    [](const auto& pRow) { return pRow.param.Name; });
+
 }  // namespace
 }  // namespace veldrin

@@ -175,9 +175,17 @@ void ImageSurvey::SetOptions(const EncodingOptions& pOptions) {
     if (pOptions == m_options) {
         return;
     }
+    const EncodingOptions old = m_options;
     m_options = pOptions;
     m_iSizesPending = 0;
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        // A row stored without loss keeps its size, asked or known, when only the quality moved.
+        if (SameBitmaps(WithOwnEncoding(old, it->Own), WithOwnEncoding(pOptions, it->Own))) {
+            if (!it->Facts.Sized) {
+                ++m_iSizesPending;
+            }
+            continue;
+        }
         it->SizeStop.request_stop();  // at the old options
         it->Facts.SymbolBytes = 0;
         if (it->Facts.Failed()) {

@@ -128,6 +128,24 @@ TEST_F(EncodingTest, ARowsOwnEncodingIsWhatItsSizeCounts) {
     EXPECT_EQ(List()->model()->index(1, kInMovieColumn).data().toString(), jpegSize);
 }
 
+// The quality has nothing to change in a lossless row: its size stays as it is.
+TEST_F(EncodingTest, QualityLeavesALosslessRowSized) {
+    const auto sized = [&] { return m_window.Survey().SizesPending() == 0 && m_window.EstimatedMovieBytes() > 0; };
+    ASSERT_TRUE(WaitUntil(sized));
+    SelectRow(1);
+    ChooseForSelected("encodingLosslessAction");
+    ASSERT_TRUE(WaitUntil(sized));
+    const QString lossless = List()->model()->index(1, kInMovieColumn).data().toString();
+    const QString jpeg = List()->model()->index(0, kInMovieColumn).data().toString();
+    Control<QSlider>("qualitySlider")->setValue(3);
+    EXPECT_EQ(m_window.Survey().SizesPending(), 2U) << "the two JPEG rows alone are sized again";
+    EXPECT_EQ(List()->model()->index(1, kInMovieColumn).data().toString(), lossless);
+    ASSERT_TRUE(WaitUntil(sized));
+    EXPECT_NE(List()->model()->index(0, kInMovieColumn).data().toString(), jpeg);
+    Convert("low.swf");
+    EXPECT_EQ(m_window.EstimatedMovieBytes(), std::filesystem::file_size(m_out.Path() / "low.swf"));
+}
+
 // The own encoding belongs to the image: it moves with its row when sorted.
 TEST_F(EncodingTest, AnOwnEncodingFollowsItsImageWhenTheListIsSorted) {
     SelectRow(0);
