@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "conversion/class_names.h"
 #include "ui/qt/image_survey.h"
 #include "ui/qt/resource_table_model.h"
 
@@ -49,6 +50,11 @@ ResourceList::ItemCompare TableColumnOrder(int pColumn, const ImageSurvey& pSurv
             const int order = std::strcmp(EncodingName(pX.EncodingOverride().value_or(pDefault)),
                                           EncodingName(pY.EncodingOverride().value_or(pDefault)));
             return Three(order, 0);
+        };
+    case kClassColumn:
+        // By the name each class is made from; a renamed collision sorts beside the class it met.
+        return [](const ResourceItem& pX, const ResourceItem& pY) {
+            return Three(ClassNameOf(pX.InstanceName()), ClassNameOf(pY.InstanceName()));
         };
     default:
         return {};

@@ -814,7 +814,11 @@ void MainWindow::onHeaderClicked(int pColumn) {
     if (column < kColumnCount) {
         m_listResourceItems.SortByColumn(column);
     } else {
-        m_listResourceItems.SortByColumn(column, TableColumnOrder(pColumn, m_facts->Survey(), CurrentOptions().Mode));
+        const ResourceList::ItemCompare order = TableColumnOrder(pColumn, m_facts->Survey(), CurrentOptions().Mode);
+        if (!order) {
+            return;  // a column without an order leaves the list as it is
+        }
+        m_listResourceItems.SortByColumn(column, order);
     }
     m_history->Record(QStringLiteral("Sort"));
     m_model->Rebuild();
@@ -1022,6 +1026,7 @@ std::set<std::size_t> MainWindow::MarkedRows() const {
 void MainWindow::onRemoveMarked() {
     const std::set<std::size_t> rows = MarkedRows();
     std::vector<std::filesystem::path> gone;
+    gone.reserve(rows.size());
     for (const std::size_t row : rows) {
         gone.push_back(m_listResourceItems.Items()[row].FileName());
     }

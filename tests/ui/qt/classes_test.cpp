@@ -1,6 +1,7 @@
 // "ActionScript classes" with its package, "Smooth when scaled", the Class
 // column and the SWC library, driven as a user does.
 #include <QAbstractButton>
+#include <QHeaderView>
 #include <QSignalSpy>
 
 #include <zlib.h>
@@ -145,6 +146,18 @@ TEST_F(ClassesTest, ConvertingToALibraryWritesTheZipWithTheClasses) {
 }
 
 // Smoothing reaches the movie: every bitmap fill is the smoothed clipped kind.
+// The Class column sorts like the others: by class, the first click descending.
+TEST_F(ClassesTest, ClassColumnSortsByClass) {
+    Classes()->click();
+    QHeaderView* header = List()->horizontalHeader();
+    const int x = header->sectionViewportPosition(kClassColumn) + header->sectionSize(kClassColumn) / 2;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x, header->height() / 2));
+    EXPECT_EQ(ClassCell(0), "Logo");
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x, header->height() / 2));
+    EXPECT_EQ(ClassCell(2), "Logo");
+    EXPECT_EQ(ClassCell(0), "BtnPlay");
+}
+
 // The status bar's estimate counts the classes' code as Convert writes it.
 TEST_F(ClassesTest, EstimateCountsTheClassesCode) {
     const auto sized = [&] { return m_window.Survey().SizesPending() == 0 && m_window.EstimatedMovieBytes() > 0; };
