@@ -73,9 +73,10 @@ std::vector<std::uint8_t> Ball(int pFrame) {
     std::vector<std::uint8_t> indices(std::size_t{kBall} * kBall, kTransparent);
     for (int y = 0; y < kBall; ++y) {
         for (int x = 0; x < kBall; ++x) {
-            const double r = std::hypot(x - kBall / 2 + 0.5, y - kBall / 2 + 0.5);
-            if (r < kBall / 2 - 2) {
-                indices[static_cast<std::size_t>(y * kBall + x)] =
+            constexpr double kCentre = kBall / 2.0 - 0.5;
+            const double r = std::hypot(x - kCentre, y - kCentre);
+            if (r < kBall / 2.0 - 2) {
+                indices[static_cast<std::size_t>(y) * kBall + static_cast<std::size_t>(x)] =
                     static_cast<std::uint8_t>((pFrame * 7 + x + y) % 255);
             }
         }
@@ -102,7 +103,7 @@ int main(int pArgc, char** pArgv) {
     std::vector<std::uint8_t> background(std::size_t{kWidth} * kHeight);
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
-            background[static_cast<std::size_t>(y * kWidth + x)] =
+            background[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)] =
                 static_cast<std::uint8_t>((x + y) * 254 / (kWidth + kHeight));
         }
     }

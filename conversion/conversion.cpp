@@ -26,10 +26,10 @@ void CheckOutputIsNoInput(const std::filesystem::path& pOutput, const std::vecto
     if (!output) {
         return;
     }
-    for (std::size_t i = 0; i < pEntries.size(); ++i) {
-        if (ExistingFileId(pEntries[i].FileName) == output) {
+    for (const ConversionEntry& entry : pEntries) {
+        if (ExistingFileId(entry.FileName) == output) {
             // The output's fault, not the image's: the image is fine.
-            throw Error(TargetName(pOutput) + ": cannot write: it is the input image " + pEntries[i].FileName.string());
+            throw Error(TargetName(pOutput) + ": cannot write: it is the input image " + entry.FileName.string());
         }
     }
 }

@@ -34,6 +34,7 @@ std::vector<veldrin::ListLine> Read(std::string_view pBytes, bool pNul, std::siz
 // Written from the list's folder and read back: the same images, names and encodings.
 void CheckWrittenAgain(const std::vector<veldrin::ListLine>& pLines) {
     std::vector<veldrin::ListRow> rows;
+    rows.reserve(pLines.size());
     for (const veldrin::ListLine& line : pLines) {
         rows.push_back({line.Path, line.Name.value_or(u""), line.OwnEncoding});
     }

@@ -92,7 +92,7 @@ void AddFile(zip_t* pArchive, std::string_view pTargetName, std::string_view pNa
     if (index < 0) {
         Fail(pTargetName, zip_get_error(pArchive));
     }
-    source.release();  // the archive's now
+    static_cast<void>(source.release());  // the archive's now
     const auto entry = static_cast<zip_uint64_t>(index);
     if (zip_set_file_compression(pArchive, entry, pMethod, 0) != 0 ||
         zip_file_set_dostime(pArchive, entry, kDosTime, kDosDate, 0) != 0) {
@@ -179,7 +179,7 @@ std::uint64_t WriteSwc(MovieSink& pTarget, std::string_view pTargetName, std::st
     if (zip_close(archive.get()) != 0) {
         Fail(pTargetName, zip_get_error(archive.get()));
     }
-    archive.release();  // closed, and freed by zip_close
+    static_cast<void>(archive.release());  // closed, and freed by zip_close
     return CopyOut(buffer.get(), pTarget, pTargetName);
 }
 

@@ -63,10 +63,10 @@ public:
         }
         Resolved resolved = Follow(pId);
         if (!resolved.Complete) {
-            m_incomplete = std::move(resolved);
+            m_incomplete = resolved;
             return m_incomplete;
         }
-        return m_resolved.emplace(pId, std::move(resolved)).first->second;
+        return m_resolved.emplace(pId, resolved).first->second;
     }
 
 private:

@@ -49,8 +49,8 @@ TEST(EscapeControlCharacters, EveryControlBecomesAVisibleEscape) {
         {"caf\xE9\x85", "caf\xE9\\x85"},                     // Latin-1 kept, its C1 escaped
         {"\xC4\x9B \xE2\x80\x9D", "\xC4\x9B \xE2\x80\x9D"},  // 0x9B, 0x9D inside UTF-8 (ě, ”): unchanged
         {"evil\xE2\x80\xAEgnp.exe", "evil\\u202egnp.exe"},   // right-to-left override
-        {"\xE2\x80\xAA\xE2\x80\xAC\xE2\x81\xA6\xE2\x81\xA9", "\\u202a\\u202c\\u2066\\u2069"},  // embeddings, isolates
-        {"\xE2\x80\x8E\xE2\x80\x8F\xD8\x9C", "\\u200e\\u200f\\u061c"},                         // the direction marks
+        {"\xE2\x80\xAA\xE2\x80\xAC\xE2\x81\xA6\xE2\x81\xA9", R"(\u202a\u202c\u2066\u2069)"},  // embeddings, isolates
+        {"\xE2\x80\x8E\xE2\x80\x8F\xD8\x9C", R"(\u200e\u200f\u061c)"},                        // the direction marks
         // A surrogate and a code point past U+10FFFF are no UTF-8: their bytes
         // stay, those that are C1 controls as raw bytes escaped.
         {"\xED\xA0\x80 \xF4\x90\x80\x80", "\xED\xA0\\x80 \xF4\\x90\\x80\\x80"},

@@ -44,6 +44,7 @@ void PrintTo(const ReadCase& pCase, std::ostream* pOut) { *pOut << pCase.Name; }
 
 std::vector<Expected> Simplified(const std::vector<ListLine>& pLines) {
     std::vector<Expected> lines;
+    lines.reserve(pLines.size());
     for (const ListLine& line : pLines) {
         lines.push_back({line.Path.native(), line.Name, line.OwnEncoding});
     }

@@ -209,6 +209,7 @@ TEST_F(Animated, AnimationLongerThanASpriteHoldsIsRefused) {
 // Thousands of frames pack when their ids fit: here 2,000 distinct pictures.
 TEST_F(Animated, ThousandsOfFrames) {
     std::vector<GifFrameSpec> frames;
+    frames.reserve(2000);
     for (int k = 0; k < 2000; ++k) {
         frames.push_back(SolidFrame(1, 1, static_cast<std::uint8_t>(k % 2), 0));
     }

@@ -65,9 +65,9 @@ std::set<std::size_t> RowsOf(const std::vector<ResourceItem>& pItems, const std:
 
 }  // namespace
 
-ListEdit::ListEdit(const std::vector<ResourceItem>& pBefore, const std::vector<bool>& pSwitchesBefore,
+ListEdit::ListEdit(const std::vector<ResourceItem>& pBefore, std::vector<bool> pSwitchesBefore,
                    const ResourceList& pAfter)
-    : m_switchesBefore(pSwitchesBefore), m_switchesAfter(pAfter.ColumnSwitches()) {
+    : m_switchesBefore(std::move(pSwitchesBefore)), m_switchesAfter(pAfter.ColumnSwitches()) {
     FindRemovedAndKept(pBefore, pAfter);
     m_bEmpty = m_removedAt.empty() && m_addedAt.empty() && m_order.empty() && m_changes.empty() &&
                m_switchesBefore == m_switchesAfter;

@@ -21,8 +21,7 @@ namespace veldrin {
 class ListEdit {
 public:
     // Empty() when pBefore and pAfter are the same list.
-    ListEdit(const std::vector<ResourceItem>& pBefore, const std::vector<bool>& pSwitchesBefore,
-             const ResourceList& pAfter);
+    ListEdit(const std::vector<ResourceItem>& pBefore, std::vector<bool> pSwitchesBefore, const ResourceList& pAfter);
 
     bool Empty() const { return m_bEmpty; }
 

@@ -256,7 +256,7 @@ void ListFiles::UpdateRecentMenu() {
     m_recentMenu->clear();
     const QStringList recent = RecentLists();
     for (qsizetype i = 0; i < recent.size(); ++i) {
-        const QString path = recent[i];
+        const QString& path = recent[i];
         QAction* action = m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(path));
         connect(action, &QAction::triggered, this, [this, path] { Open(path); });
     }

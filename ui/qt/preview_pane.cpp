@@ -346,7 +346,8 @@ PreviewPane::~PreviewPane() {
 
 void PreviewPane::Show(const std::filesystem::path& pFile, const std::u16string& pName,
                        const EncodingOptions& pOptions) {
-    if (pFile == m_file && pName == m_name && SameBitmaps(pOptions, m_options) && (m_bBusy || !m_images.Movie.isNull())) {
+    if (pFile == m_file && pName == m_name && SameBitmaps(pOptions, m_options) &&
+        (m_bBusy || !m_images.Movie.isNull())) {
         return;
     }
     m_file = pFile;

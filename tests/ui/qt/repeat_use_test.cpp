@@ -239,6 +239,7 @@ TEST_F(RepeatUseTest, InMovieSortsByBytesNotByText) {
 
 TEST_F(RepeatUseTest, ASortKeepsTheSelectedImagesSelectedAndInView) {
     std::vector<std::filesystem::path> files;
+    files.reserve(60);
     for (int i = 0; i < 60; ++i) {
         files.push_back(
             m_dir.Text("n" + std::to_string(100 + i) + ".png", std::string(static_cast<std::size_t>(i), 'x')));
