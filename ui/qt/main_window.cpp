@@ -576,10 +576,17 @@ std::set<std::size_t> MainWindow::SelectedRows() const {
 }
 
 void MainWindow::SelectRows(const std::set<std::size_t>& pRows) {
+    // One range per run of neighbouring rows: a selection of thousands of
+    // single rows costs the view a long pause to take in.
     QItemSelection selection;
-    for (const std::size_t row : pRows) {
-        const int r = static_cast<int>(row);
-        selection.select(m_model->index(r, 0), m_model->index(r, m_model->columnCount() - 1));
+    const int last = m_model->columnCount() - 1;
+    for (auto it = pRows.begin(); it != pRows.end();) {
+        const std::size_t top = *it;
+        std::size_t bottom = top;
+        while (++it != pRows.end() && *it == bottom + 1) {
+            bottom = *it;
+        }
+        selection.select(m_model->index(static_cast<int>(top), 0), m_model->index(static_cast<int>(bottom), last));
     }
     imageTable->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     if (!pRows.empty()) {
