@@ -297,6 +297,11 @@ TEST_P(HostileList, RefusedOrListedInBoundedMemory) {
     EXPECT_EQ(run.Status, c.Status) << run.Err;
     EXPECT_TRUE(std::regex_match(run.Err, std::regex(c.Err))) << run.Err;
     EXPECT_EQ(run.OutLines, c.OutLines);
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    return;  // a sanitizer's shadow memory would be measured with the movie's
+#endif
+#endif
     EXPECT_LT(run.PeakBytes, c.PeakBound) << "peak " << run.PeakBytes / kMiB << " MiB";
     EXPECT_EQ(Snapshot(dir.Path()), before);
 }

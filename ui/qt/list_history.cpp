@@ -43,6 +43,8 @@ ListHistory::ListHistory(ResourceList& pList, QObject* pParent)
     Remember();
 }
 
+ListHistory::~ListHistory() { m_stack->blockSignals(true); }
+
 void ListHistory::Record(const QString& pText) {
     ListEdit edit(m_seen, m_seenSwitches, m_list);
     if (edit.Empty()) {

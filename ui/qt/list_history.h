@@ -25,6 +25,10 @@ public:
     using AppliedHandler = std::function<void(const ListEdit::Applied&)>;
 
     ListHistory(ResourceList& pList, QObject* pParent);
+    // The stack says it is clean again as it goes; no one may hear it then.
+    ~ListHistory() override;
+    ListHistory(const ListHistory&) = delete;
+    ListHistory& operator=(const ListHistory&) = delete;
 
     QUndoStack& Stack() { return *m_stack; }
     void SetAppliedHandler(AppliedHandler pHandler) { m_applied = std::move(pHandler); }

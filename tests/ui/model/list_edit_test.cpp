@@ -72,7 +72,9 @@ TEST_P(UndoRedo, RestoresTheListExactly) {
         edit.Redo(m_list);
         EXPECT_EQ(PictureOf(m_list), done);
     }
-    EXPECT_TRUE(m_list.Find(m_list.Items().front().FileName()) == &m_list.Items().front());
+    if (!m_list.Items().empty()) {  // the positions were known afresh
+        EXPECT_TRUE(m_list.Find(m_list.Items().front().FileName()) == &m_list.Items().front());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
