@@ -687,17 +687,23 @@ void MainWindow::FinishAdding(const AddingTally& pTally) {
     }
 }
 
-void MainWindow::onRemove() {
-    const std::set<std::size_t> rows = SelectedRows();
+// The rows go from the list, their facts with them, as one step to undo;
+// the model's reset tells the status bar the list changed.
+void MainWindow::RemoveRows(const std::set<std::size_t>& pRows, const QString& pStep) {
     std::vector<std::filesystem::path> gone;
-    gone.reserve(rows.size());
-    for (const std::size_t row : rows) {
+    gone.reserve(pRows.size());
+    for (const std::size_t row : pRows) {
         gone.push_back(m_listResourceItems.Items()[row].FileName());
     }
-    m_listResourceItems.RemoveSelected(rows);
-    m_history->Record(QStringLiteral("Remove"));
+    m_listResourceItems.RemoveSelected(pRows);
+    m_history->Record(pStep);
     m_facts->Removed(gone);
     m_model->Rebuild();
+}
+
+void MainWindow::onRemove() {
+    const std::set<std::size_t> rows = SelectedRows();
+    RemoveRows(rows, QStringLiteral("Remove"));
     // The entry that followed the first removed row takes its place, so
     // that Delete pressed again goes on down the list.
     if (!rows.empty() && m_listResourceItems.Size() > 0) {
@@ -971,7 +977,6 @@ void MainWindow::InitializeListFiles() {
         m_facts->Changed(m_listResourceItems, pApplied.Edited);
         ClearSortIndicator();
         m_model->Rebuild();
-        ListChanged();
         std::set<std::size_t> shown = pApplied.Came;
         shown.insert(pApplied.Edited.begin(), pApplied.Edited.end());
         SelectRows(shown);
@@ -1015,7 +1020,6 @@ void MainWindow::ReplaceList(std::vector<ResourceItem> pItems) {
     m_facts->Appended(m_listResourceItems, 0);
     ClearSortIndicator();
     m_model->Rebuild();
-    ListChanged();
 }
 
 // The rows marked as files that cannot be converted (their header, their
@@ -1030,18 +1034,6 @@ std::set<std::size_t> MainWindow::MarkedRows() const {
     return rows;
 }
 
-void MainWindow::onRemoveMarked() {
-    const std::set<std::size_t> rows = MarkedRows();
-    std::vector<std::filesystem::path> gone;
-    gone.reserve(rows.size());
-    for (const std::size_t row : rows) {
-        gone.push_back(m_listResourceItems.Items()[row].FileName());
-    }
-    m_listResourceItems.RemoveSelected(rows);
-    m_history->Record(QStringLiteral("Remove Marked Images"));
-    m_facts->Removed(gone);
-    m_model->Rebuild();
-    ListChanged();
-}
+void MainWindow::onRemoveMarked() { RemoveRows(MarkedRows(), QStringLiteral("Remove Marked Images")); }
 
 }  // namespace veldrin

@@ -162,6 +162,7 @@ private:
     void InitializeListFiles();
     void ReplaceList(std::vector<ResourceItem> pItems);
     std::set<std::size_t> MarkedRows() const;
+    void RemoveRows(const std::set<std::size_t>& pRows, const QString& pStep);
     void ShowFileInFolder(const QString& pFile);
     void PopupRowMenu(const QPoint& pGlobal);
     void ListChanged();
