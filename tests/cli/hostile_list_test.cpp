@@ -16,6 +16,7 @@
 
 #include "cli_fixture.h"
 #include "row_name.h"
+#include "sanitized.h"
 
 namespace veldrin {
 namespace {
@@ -256,18 +257,6 @@ std::map<std::string, std::pair<std::uintmax_t, std::size_t>> Snapshot(const std
 
 constexpr std::uint64_t kMiB = 1 << 20;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 struct HostileCase {
     const char* Name;
     std::function<void(const std::filesystem::path&)> Make;  // writes what the row lists into the folder
@@ -297,12 +286,9 @@ TEST_P(HostileList, RefusedOrListedInBoundedMemory) {
     EXPECT_EQ(run.Status, c.Status) << run.Err;
     EXPECT_TRUE(std::regex_match(run.Err, std::regex(c.Err))) << run.Err;
     EXPECT_EQ(run.OutLines, c.OutLines);
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    return;  // a sanitizer's shadow memory would be measured with the movie's
-#endif
-#endif
-    EXPECT_LT(run.PeakBytes, c.PeakBound) << "peak " << run.PeakBytes / kMiB << " MiB";
+    if (!kSanitized) {  // else its shadow memory would be measured with the movie's
+        EXPECT_LT(run.PeakBytes, c.PeakBound) << "peak " << run.PeakBytes / kMiB << " MiB";
+    }
     EXPECT_EQ(Snapshot(dir.Path()), before);
 }
 

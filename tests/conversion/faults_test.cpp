@@ -16,6 +16,7 @@
 #include "encoder/byte_writer.h"
 #include "packer/output_file.h"
 #include "png_writer.h"
+#include "sanitized.h"
 
 namespace veldrin {
 namespace {
@@ -194,15 +195,6 @@ TEST_F(Faults, HugeFilesAreRefusedUnread) {
     std::filesystem::remove(png);
     ExpectNothingLost();
 }
-
-// gcc says so with __SANITIZE_*__, clang with __has_feature.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-constexpr bool kSanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // An image too large for the memory left: the message names it, as every
 // other failure does. A limit on address space in a child process stands in

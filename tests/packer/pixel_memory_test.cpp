@@ -16,6 +16,7 @@
 #include "imaging/pixel_budget.h"
 #include "packer/movie_sink.h"
 #include "packer/pipeline.h"
+#include "sanitized.h"
 #include "temp_dir.h"
 #include "test_files.h"
 
@@ -25,16 +26,6 @@ namespace {
 using namespace veldrin::test;
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
-
-// A sanitizer's shadow memory counts in the resident set, several times the
-// pixels under ThreadSanitizer: the figures only mean something without one.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-constexpr bool kSanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // Runs pWork in a child process; its exit status and its peak resident set.
 template <typename Work>

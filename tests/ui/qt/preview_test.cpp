@@ -55,13 +55,6 @@ protected:
         test::WriteFile(path, test::MakePng(pSide, pSide, SoftIcon(pSide, pSeed)));
         return path;
     }
-    void Add(const std::vector<std::filesystem::path>& pFiles) {
-        QStringList files;
-        for (const auto& file : pFiles) {
-            files << QString::fromStdString(file.string());
-        }
-        AddThroughDialog(files);
-    }
     void SetQuality(int pStep) { Control<QSlider>("qualitySlider")->setValue(pStep); }
     bool WaitForSizes() {
         return WaitUntil(
@@ -97,7 +90,7 @@ protected:
 // way a player composites premultiplied colour over what lies beneath.
 TEST_F(PreviewTest, PreviewPixelsAreTheWrittenMoviesBitmap) {
     const auto icon = WriteIcon("soft.png", 48, 30);
-    Add({icon, test::Corpus("jpeg/hopper.jpg")});
+    AddFiles({icon, test::Corpus("jpeg/hopper.jpg")});
     SetQuality(5);
     List()->selectRow(0);
     ASSERT_TRUE(WaitForPreview(icon, 50));
@@ -136,7 +129,7 @@ TEST_F(PreviewTest, CachedAndColdConversionsWriteTheSameBytes) {
     }
     files.push_back(test::Corpus("jpeg/hopper.jpg"));
     files.push_back(CorpusImage("basn6a08.png"));
-    Add(files);
+    AddFiles(files);
     ASSERT_TRUE(WaitForSizes());
     EXPECT_EQ(m_window.Cache().Count(), files.size()) << "every image encoded once, in the background";
     const auto warm = ConvertThroughWindow("warm.swf");
@@ -153,7 +146,7 @@ TEST_F(PreviewTest, CachedAndColdConversionsWriteTheSameBytes) {
 
 TEST_F(PreviewTest, AFileRewrittenAfterItsThumbnailIsEncodedAgainAtConvert) {
     const auto icon = WriteIcon("changing.png", 40, 10);
-    Add({icon, CorpusImage("basn6a08.png")});
+    AddFiles({icon, CorpusImage("basn6a08.png")});
     ASSERT_TRUE(WaitForSizes());
     const std::size_t before = m_window.Survey().Find(icon)->SymbolBytes;
     // Other pixels, the same size, a later time: an editor saving over it.
@@ -170,7 +163,7 @@ TEST_F(PreviewTest, AFileRewrittenAfterItsThumbnailIsEncodedAgainAtConvert) {
 // quality moved on, is dropped; the sizes are all the new quality's.
 TEST_F(PreviewTest, StaleQualityResultsNeverShow) {
     const auto photo = test::Corpus("jpeg/hopper.jpg");
-    Add({photo, WriteIcon("soft.png", 64, 90)});
+    AddFiles({photo, WriteIcon("soft.png", 64, 90)});
     List()->selectRow(0);
     ASSERT_TRUE(WaitForPreview(photo, 80));
     ASSERT_TRUE(WaitForSizes());
@@ -203,7 +196,7 @@ TEST_F(PreviewTest, RowsComeAtOnceAndFillIn) {
     for (int i = 0; i < 40; ++i) {
         files.push_back(WriteIcon("many" + std::to_string(i) + ".png", 30u + static_cast<std::uint32_t>(i), 7));
     }
-    Add(files);
+    AddFiles(files);
     const QAbstractItemModel* model = List()->model();
     ASSERT_EQ(model->rowCount(), 40);
     ASSERT_TRUE(WaitForSizes());
@@ -220,7 +213,7 @@ TEST_F(PreviewTest, RowsComeAtOnceAndFillIn) {
     for (int i = 0; i < 40; ++i) {
         more.push_back(WriteIcon("more" + std::to_string(i) + ".png", 200, static_cast<std::uint8_t>(i)));
     }
-    Add(more);
+    AddFiles(more);
     List()->selectAll();
     Control<QPushButton>("removeButton")->click();
     ASSERT_EQ(model->rowCount(), 0);
@@ -240,9 +233,9 @@ TEST_F(PreviewTest, RowsAddedLaterFillInAndKeepTheirFactsThroughASort) {
                                                         {WriteIcon("a/icon.png", 24, 2), 24},
                                                         {WriteIcon("b/logo.png", 28, 3), 28},
                                                         {WriteIcon("b/zz.png", 36, 4), 36}};
-    Add({m_dir.Path() / "a/logo.png", m_dir.Path() / "a/icon.png"});
+    AddFiles({m_dir.Path() / "a/logo.png", m_dir.Path() / "a/icon.png"});
     ASSERT_TRUE(WaitForSizes());
-    Add({m_dir.Path() / "b/logo.png", m_dir.Path() / "a/icon.png", m_dir.Path() / "b/zz.png"});
+    AddFiles({m_dir.Path() / "b/logo.png", m_dir.Path() / "a/icon.png", m_dir.Path() / "b/zz.png"});
     const QAbstractItemModel* model = List()->model();
     ASSERT_EQ(model->rowCount(), 4);
     ASSERT_TRUE(WaitUntil([&] { return !m_window.CheckingImages(); }));
@@ -276,7 +269,7 @@ TEST_F(PreviewTest, RowsAddedLaterFillInAndKeepTheirFactsThroughASort) {
 TEST_F(PreviewTest, AFileThatDoesNotDecodeIsMarkedWithWhy) {
     const std::filesystem::path broken = CorpusImage("xs7n0g01.png");
     ASSERT_TRUE(ImageProblem(broken).empty()) << "the header check lets it through";
-    Add({CorpusImage("basn6a08.png"), broken});
+    AddFiles({CorpusImage("basn6a08.png"), broken});
     ASSERT_TRUE(WaitUntil([&] { return !m_window.CheckingImages(); }));
     ASSERT_TRUE(WaitForSizes());
     const QAbstractItemModel* model = List()->model();

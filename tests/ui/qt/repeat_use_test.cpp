@@ -54,13 +54,6 @@ protected:
         test::WriteFile(path, test::MakePng(pSide, pSide, Square(pSide, pShade)));
         return path;
     }
-    void Add(const std::vector<std::filesystem::path>& pFiles) {
-        QStringList files;
-        for (const auto& file : pFiles) {
-            files << QString::fromStdString(file.string());
-        }
-        AddThroughDialog(files);
-    }
     bool WaitForSizes() {
         return WaitUntil([&] {
             return !m_window.CheckingImages() && m_window.Survey().SizesPending() == 0 &&
@@ -149,7 +142,7 @@ TEST_F(RepeatUseTest, AValueAControlCannotTakeLeavesItsDefault) {
 }
 
 TEST_F(RepeatUseTest, TheLastMovieAndTheImagesFolderAreOfferedAfterARestart) {
-    Add({WriteSquare("pictures/a.png", 8)});
+    AddFiles({WriteSquare("pictures/a.png", 8)});
     ConvertTo(m_out.Path() / "movie.swf");
     ASSERT_TRUE(WaitForEnded());
     m_window.close();
@@ -176,7 +169,7 @@ TEST_F(RepeatUseTest, TheLastMovieAndTheImagesFolderAreOfferedAfterARestart) {
 
 TEST_F(RepeatUseTest, KeepJpegFilesPutsTheFileIntoTheMovieAsItIs) {
     const auto jpeg = m_dir.CopyOf(test::Corpus("jpeg/hopper.jpg"), "hopper.jpg");
-    Add({jpeg});
+    AddFiles({jpeg});
     Control<QCheckBox>("keepJpegBox")->setChecked(true);
     ConvertTo(m_out.Path() / "kept.swf");
     ASSERT_TRUE(WaitForEnded());
@@ -202,7 +195,7 @@ class SortTest : public RepeatUseTest, public testing::WithParamInterface<SortCa
 // Sides 9, 100 and 48: as text "9 × 9" would sort above "48 × 48".
 TEST_P(SortTest, EachColumnSortsDescendingThenAscending) {
     const SortCase& c = GetParam();
-    Add({WriteSquare("mid.png", 48, 10), WriteSquare("big.png", 100, 20), WriteSquare("small.png", 9, 30)});
+    AddFiles({WriteSquare("mid.png", 48, 10), WriteSquare("big.png", 100, 20), WriteSquare("small.png", 9, 30)});
     ASSERT_TRUE(WaitForSizes());
     SelectRow(0);
     Action("encodingPNGAction")->trigger();
@@ -226,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SortCase>& pInfo) { return std::string(pInfo.param.Name); });
 
 TEST_F(RepeatUseTest, InMovieSortsByBytesNotByText) {
-    Add({WriteSquare("mid.png", 48, 10), WriteSquare("big.png", 100, 20), WriteSquare("small.png", 9, 30)});
+    AddFiles({WriteSquare("mid.png", 48, 10), WriteSquare("big.png", 100, 20), WriteSquare("small.png", 9, 30)});
     ASSERT_TRUE(WaitForSizes());
     List()->horizontalHeader()->sectionClicked(kInMovieColumn);
     std::vector<std::size_t> bytes;
@@ -244,7 +237,7 @@ TEST_F(RepeatUseTest, ASortKeepsTheSelectedImagesSelectedAndInView) {
         files.push_back(
             m_dir.Text("n" + std::to_string(100 + i) + ".png", std::string(static_cast<std::size_t>(i), 'x')));
     }
-    Add(files);
+    AddFiles(files);
     SelectRow(3);
     List()->selectionModel()->select(List()->model()->index(5, 0),
                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -256,7 +249,7 @@ TEST_F(RepeatUseTest, ASortKeepsTheSelectedImagesSelectedAndInView) {
 }
 
 TEST_F(RepeatUseTest, DeleteSelectsTheNextRowSoThatDeleteGoesOn) {
-    Add({m_dir.Text("a.png", "x"), m_dir.Text("b.png", "x"), m_dir.Text("c.png", "x"), m_dir.Text("d.png", "x")});
+    AddFiles({m_dir.Text("a.png", "x"), m_dir.Text("b.png", "x"), m_dir.Text("c.png", "x"), m_dir.Text("d.png", "x")});
     SelectRow(1);
     QTest::keyClick(List(), Qt::Key_Delete);
     EXPECT_EQ(Names(), (Texts{"a", "c", "d"}));
@@ -271,7 +264,7 @@ TEST_F(RepeatUseTest, DeleteSelectsTheNextRowSoThatDeleteGoesOn) {
 // ---- The row menu --------------------------------------------------------
 
 TEST_F(RepeatUseTest, ShiftF10AndTheMenuKeyOpenTheRowMenuWithItsEncodingChecked) {
-    Add({m_dir.Text("a.png", "x"), m_dir.Text("b.png", "x")});
+    AddFiles({m_dir.Text("a.png", "x"), m_dir.Text("b.png", "x")});
     SelectRow(1);
     Action("encodingPNGAction")->trigger();
     auto* menu = Control<QMenu>("encodingMenu");
@@ -300,7 +293,7 @@ TEST_F(RepeatUseTest, ShiftF10AndTheMenuKeyOpenTheRowMenuWithItsEncodingChecked)
 
 TEST_F(RepeatUseTest, ShowInFolderOfAnImageWithNothingToOpenItLeavesThePathToCopy) {
     const auto file = m_dir.Text("shots/a.png", "x");
-    Add({file});
+    AddFiles({file});
     SelectRow(0);
     QString shown;
     m_window.SetFolderOpener([&](const QString& pFile) {
@@ -325,7 +318,7 @@ TEST_F(RepeatUseTest, ShowInFolderOfAnImageWithNothingToOpenItLeavesThePathToCop
 
 TEST_F(RepeatUseTest, AnOutputThatIsOneOfTheImagesIsAnOutputErrorAndMarksNoRow) {
     const auto image = m_dir.CopyOf(CorpusImage("basn6a08.png"), "logo.png");
-    Add({image});
+    AddFiles({image});
     ASSERT_TRUE(WaitForSizes());
     ConvertTo(image);
     ASSERT_TRUE(WaitForEnded());
@@ -346,8 +339,8 @@ TEST_F(RepeatUseTest, AnOutputThatIsOneOfTheImagesIsAnOutputErrorAndMarksNoRow) 
 }
 
 TEST_F(RepeatUseTest, AnErrorLeavesWithTheRowItWasAbout) {
-    Add({m_dir.CopyOf(CorpusImage("basn6a08.png"), "good.png"),
-         m_dir.CopyOf(test::Fixture("not_an_image.txt"), "broken.png")});
+    AddFiles({m_dir.CopyOf(CorpusImage("basn6a08.png"), "good.png"),
+              m_dir.CopyOf(test::Fixture("not_an_image.txt"), "broken.png")});
     ConvertTo(m_out.Path() / "movie.swf");
     ASSERT_TRUE(WaitForEnded());
     ASSERT_TRUE(Status()->text().startsWith("error: "));
@@ -360,17 +353,17 @@ TEST_F(RepeatUseTest, AnErrorLeavesWithTheRowItWasAbout) {
 }
 
 TEST_F(RepeatUseTest, AResultLeavesWhenTheListChanges) {
-    Add({WriteSquare("a.png", 8)});
+    AddFiles({WriteSquare("a.png", 8)});
     ConvertTo(m_out.Path() / "movie.swf");
     ASSERT_TRUE(WaitForEnded());
     auto* result = Control<QWidget>("resultLabel");
     ASSERT_TRUE(result->isVisible());
-    Add({WriteSquare("b.png", 8)});
+    AddFiles({WriteSquare("b.png", 8)});
     EXPECT_FALSE(result->isVisible());
 }
 
 TEST_F(RepeatUseTest, ACompressedMovieShowsOnlyItsRealSize) {
-    Add({WriteSquare("a.png", 40)});
+    AddFiles({WriteSquare("a.png", 40)});
     Control<QCheckBox>("compressBox")->setChecked(true);
     ASSERT_TRUE(WaitForSizes());
     auto* estimate = Control<QLabel>("movieSizeLabel");
@@ -384,7 +377,7 @@ TEST_F(RepeatUseTest, ACompressedMovieShowsOnlyItsRealSize) {
 // ---- Adding --------------------------------------------------------------
 
 TEST_F(RepeatUseTest, AddFolderSelectsTheNewRowsAndSaysHowManyCameAndWhatNot) {
-    Add({m_dir.Text("first.png", "x")});
+    AddFiles({m_dir.Text("first.png", "x")});
     m_dir.Text("set/b.png", "x");
     m_dir.Text("set/a.gif", "x");
     m_dir.Text("set/readme.txt", "x");
@@ -407,7 +400,7 @@ TEST_F(RepeatUseTest, AddFolderSelectsTheNewRowsAndSaysHowManyCameAndWhatNot) {
 // ---- Names ---------------------------------------------------------------
 
 TEST_F(RepeatUseTest, ANameThatIsNoIdentifierGetsAQuietMark) {
-    Add({m_dir.Text("two words.png", "x"), m_dir.Text("plain.png", "x")});
+    AddFiles({m_dir.Text("two words.png", "x"), m_dir.Text("plain.png", "x")});
     const QAbstractItemModel* model = List()->model();
     EXPECT_FALSE(model->index(0, 0).data(Qt::DecorationRole).isNull());
     EXPECT_EQ(model->index(0, 0).data(Qt::ToolTipRole).toString(),
@@ -419,7 +412,7 @@ TEST_F(RepeatUseTest, ANameThatIsNoIdentifierGetsAQuietMark) {
 
 TEST_F(RepeatUseTest, ThePreviewSaysLoadingOverThePreviousPictureUntilTheNextIsReady) {
     const auto first = WriteSquare("first.png", 30);
-    Add({first, m_dir.CopyOf(test::Corpus("jpeg/hopper.jpg"), "second.jpg")});
+    AddFiles({first, m_dir.CopyOf(test::Corpus("jpeg/hopper.jpg"), "second.jpg")});
     SelectRow(0);
     ASSERT_TRUE(WaitUntil([&] { return !m_window.Preview().Busy() && !m_window.Preview().ShownImage().isNull(); }));
     auto* loading = Control<QLabel>("previewLoading");
@@ -438,7 +431,7 @@ TEST_F(RepeatUseTest, ThePreviewSaysLoadingOverThePreviousPictureUntilTheNextIsR
 }
 
 TEST_F(RepeatUseTest, QualityShowsOnlyWhereItCountsAndAutoSaysWhatItChose) {
-    Add({WriteSquare("flat.png", 16)});
+    AddFiles({WriteSquare("flat.png", 16)});
     SelectRow(0);
     Action("encodingLosslessAction")->trigger();
     ASSERT_TRUE(WaitUntil([&] { return !m_window.Preview().Busy() && !m_window.Preview().ShownImage().isNull(); }));

@@ -187,6 +187,13 @@ protected:
         m_window.SetOpenFileDialog([pFiles](QWidget*) { return pFiles; });
         Control<QPushButton>("addButton")->click();
     }
+    void AddFiles(const std::vector<std::filesystem::path>& pFiles) {
+        QStringList files;
+        for (const auto& file : pFiles) {
+            files << QString::fromStdString(file.string());
+        }
+        AddThroughDialog(files);
+    }
 
     // Presses Convert with the save dialog answered by pOutput; the path the
     // dialog was to open on is kept in m_proposed.
